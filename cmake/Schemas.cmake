@@ -1,0 +1,47 @@
+# The wire schemas are compiled at build time into the build tree. protoc runs
+# with the schema folders as import paths so that each file registers under its
+# bare name ("RpcHeader.proto", "Data.proto", "Messages.proto",
+# "Services.proto"). One static library, backup_schemas, holds all the
+# generated code and is linked once into each program.
+set(TAMBERLO_SCHEMA_DIRS
+  ${PROJECT_SOURCE_DIR}/CommunicationObsolete
+  ${PROJECT_SOURCE_DIR}/OpenBackupApi)
+set(TAMBERLO_SCHEMAS
+  ${PROJECT_SOURCE_DIR}/CommunicationObsolete/RpcHeader.proto
+  ${PROJECT_SOURCE_DIR}/OpenBackupApi/Data.proto
+  ${PROJECT_SOURCE_DIR}/OpenBackupApi/Messages.proto
+  ${PROJECT_SOURCE_DIR}/OpenBackupApi/Services.proto)
+set(TAMBERLO_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
+file(MAKE_DIRECTORY ${TAMBERLO_GENERATED_DIR})
+
+set(import_args)
+foreach(dir ${TAMBERLO_SCHEMA_DIRS})
+  list(APPEND import_args -I ${dir})
+endforeach()
+
+set(generated_sources)
+foreach(schema ${TAMBERLO_SCHEMAS})
+  if(NOT EXISTS ${schema})
+    continue()
+  endif()
+  get_filename_component(base ${schema} NAME_WE)
+  set(cc ${TAMBERLO_GENERATED_DIR}/${base}.pb.cc)
+  set(h ${TAMBERLO_GENERATED_DIR}/${base}.pb.h)
+  add_custom_command(
+    OUTPUT ${cc} ${h}
+    COMMAND protobuf::protoc ${import_args} --cpp_out=${TAMBERLO_GENERATED_DIR} ${schema}
+    DEPENDS ${TAMBERLO_SCHEMAS} protobuf::protoc
+    COMMENT "Generating code for ${base}.proto"
+    VERBATIM)
+  list(APPEND generated_sources ${cc})
+endforeach()
+
+if(generated_sources)
+  add_library(backup_schemas STATIC ${generated_sources})
+  set(scope PUBLIC)
+else()
+  add_library(backup_schemas INTERFACE)
+  set(scope INTERFACE)
+endif()
+target_include_directories(backup_schemas SYSTEM ${scope} ${TAMBERLO_GENERATED_DIR})
+target_link_libraries(backup_schemas ${scope} protobuf::libprotobuf)
