@@ -43,6 +43,8 @@ function(tamberlo_tests name)
   add_executable(${name} ${sources})
   target_compile_options(${name} PRIVATE ${TAMBERLO_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest GTest::gtest_main)
+  # Fixtures and golden files are read from the source tree.
+  target_compile_definitions(${name} PRIVATE TAMBERLO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES TIMEOUT ${ARG_TIMEOUT}
