@@ -19,18 +19,22 @@ foreach(dir ${TAMBERLO_SCHEMA_DIRS})
   list(APPEND import_args -I ${dir})
 endforeach()
 
-set(generated_sources)
+set(present_schemas)
 foreach(schema ${TAMBERLO_SCHEMAS})
-  if(NOT EXISTS ${schema})
-    continue()
+  if(EXISTS ${schema})
+    list(APPEND present_schemas ${schema})
   endif()
+endforeach()
+
+set(generated_sources)
+foreach(schema ${present_schemas})
   get_filename_component(base ${schema} NAME_WE)
   set(cc ${TAMBERLO_GENERATED_DIR}/${base}.pb.cc)
   set(h ${TAMBERLO_GENERATED_DIR}/${base}.pb.h)
   add_custom_command(
     OUTPUT ${cc} ${h}
     COMMAND protobuf::protoc ${import_args} --cpp_out=${TAMBERLO_GENERATED_DIR} ${schema}
-    DEPENDS ${TAMBERLO_SCHEMAS} protobuf::protoc
+    DEPENDS ${present_schemas} protobuf::protoc
     COMMENT "Generating code for ${base}.proto"
     VERBATIM)
   list(APPEND generated_sources ${cc})
