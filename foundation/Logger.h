@@ -5,7 +5,12 @@
 // when it ends. The Logger writes enabled lines into a daily file below the
 // common application-data folder: <PROGRAMDATA>/<p2>/<p1>/logs/<name>/.
 
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 
@@ -25,7 +30,8 @@ int LogLevelFromName(const std::string& name);
 // "D", "W", "E", "I", "L", "N", or "Undefined" for any other level.
 std::string LogLevelLetter(int level);
 
-// Called for every written or dropped-by-filter Error line while it lives.
+// Called for every enabled Error line, also one that no file receives (no
+// log name yet, or filtered out). The logger holds it by a weak reference.
 class ILogErrorHandler {
 public:
     virtual ~ILogErrorHandler() = default;
@@ -54,8 +60,97 @@ public:
     virtual void RotateNow() = 0;
 };
 
-// The process-wide logger, created on first use; it stays usable until the
-// process ends.
+// The one implementation of ILogger.
+//
+// Nothing is written until a level (at most Log) and a name are set. Lines
+// go to GetLogDirectory(name)/<name>_YYYY_MM_DD.log, each ending in "\r\n"
+// (so does every "\n" inside a text). A file is used for 86400 seconds from
+// its opening, then closed with "Logging will be continued in the next file"
+// and a new one begun.
+class Logger : public ILogger {
+public:
+    using Clock = std::function<std::chrono::system_clock::time_point()>;
+    using ThreadIdSource = std::function<unsigned long()>;
+
+    static std::unique_ptr<Logger> Create();
+    ~Logger() override;
+
+    void SetLevel(const std::string& name) override;
+    void SetLevel(int level) override;
+    void SetHandlerTextA(const std::string& text) override;
+    void SetHandlerTextB(const std::string& text) override;
+    void SetErrorHandler(std::weak_ptr<ILogErrorHandler> handler) override;
+    void SetIncludeFilter(const std::string& text) override;
+    void SetExcludeFilter(const std::string& text) override;
+    void SetName(const std::string& name) override;
+    // The header line begins the next file (also the current one, when it
+    // is already open, at the next line).
+    void SetHeader(const std::string& text) override;
+    void SetCreateDirectory(bool create) override;
+    // A failure to create the log folder or to convert the time leaves as an
+    // exception; a file that cannot be opened drops the line silently.
+    void Write(int level, const std::string& text) override;
+    bool IsEnabled(int level) override;
+    void ClearFlag() override;
+    void SetFlag() override;
+    // Deletes old files from the log folder: with maximumMiB 0, every entry
+    // last written at least `days` days ago; otherwise the oldest files
+    // beyond maximumMiB MiB (the newest file is always kept). Never throws:
+    // a failure is logged. An empty name or a negative limit prunes nothing.
+    void SetRetention(int days, int maximumMiB) override;
+    // Closes the current file and renames it with "_<seconds>" before its
+    // extension; an existing file is never replaced.
+    void RotateNow() override;
+
+    // Closes the file; the next Write opens it again.
+    void Close();
+
+    // Seams: where "now" and the thread id come from. The programs keep the
+    // system clock and the kernel's thread id.
+    void SetClock(Clock clock);
+    void SetThreadIdSource(ThreadIdSource source);
+
+    // The path of the file opened last (empty before the first).
+    std::string GetCurrentPath();
+
+private:
+    Logger();
+    bool IsFilteredOut(const std::string& text);
+    std::string GetLogFilePath(const std::string& name, bool create, std::int64_t* fileStart);
+    std::string FormatLine(int level, const std::string& text, std::chrono::system_clock::time_point now);
+    void WriteLine(int level, const std::string& text, std::chrono::system_clock::time_point now);
+    bool OpenFile(const std::string& path);
+    void CloseFile();
+    std::chrono::system_clock::time_point Now();
+
+    int threshold_ = LogLevelNone;
+    std::string handlerTextA_;
+    std::string handlerTextB_;
+    std::weak_ptr<ILogErrorHandler> errorHandler_;
+    std::string includeFilter_;
+    std::string excludeFilter_;
+    std::string name_;
+    int fd_ = -1;
+    std::string currentPath_;
+    bool createDirectory_ = true;
+    std::recursive_mutex lock_;
+    bool flag_ = true;
+    std::int64_t fileStart_ = 0;
+    int retentionDays_ = 30;
+    int retentionMaximumMiB_ = 0;
+    std::string header_;
+    bool headerWritten_ = true;
+    Clock clock_;
+    ThreadIdSource threadId_;
+};
+
+// "<name>_YYYY_MM_DD.log" for the local date of `when`; "<name>.log" when the
+// local date cannot be computed.
+std::string MakeLogFileName(const std::string& name, std::time_t when);
+
+// The process-wide logger, created on first use. It stays usable until the
+// process ends: at exit its file is closed, but the instance is never freed,
+// so a thread that still logs meanwhile reopens the file.
 ILogger& GetLogger();
 
 // One log statement. Text streamed in is dropped when the level is disabled;

@@ -1,0 +1,284 @@
+#include "config/BrandingConfig.h"
+
+#include "foundation/AtomicFile.h"
+#include "foundation/BuiltInKeys.h"
+#include "foundation/Paths.h"
+#include "foundation/TextConversion.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <map>
+#include <mutex>
+
+namespace {
+
+// Parameter id → the name the file uses. Ids and names do not run in
+// parallel (id 20 is "p004", id 4 is "p005").
+const char* const kParameterNames[] = {
+    nullptr, "p001", "p002", "p003", "p005", "p006", "p007", "p008", "p009", "p010", "p011",
+    "p016",  "p012", "p013", "p017", "p018", "p019", "p014", "p020", "p021", "p004", "p100",
+    "p101",  "p200", "p300", "p301", "p302", "p400", "p600", "p500", "p015", "p700", "p800",
+    "p801",
+};
+const int kParameterCount = 33;
+
+struct CacheEntry {
+    std::map<int, std::string> values;
+    // The file exists but was not read whole (unreadable or malformed):
+    // saving would drop what could not be read, so it is never written.
+    bool readIncomplete = false;
+};
+
+// The process-wide state. Deliberately never destroyed: the logger may look
+// up branding folders from a thread that runs while the process exits.
+struct BrandingState {
+    // Held for the whole of a lookup-and-read in the constructor, so that a
+    // second object of a path never sees a half-read entry.
+    std::mutex readLock;
+    // Guards the cache and the default path.
+    std::mutex cacheLock;
+    std::map<std::string, CacheEntry> cache;
+    std::string defaultPath;
+    bool defaultPathSet = false;
+};
+
+BrandingState& State() {
+    static BrandingState* state = new BrandingState;
+    return *state;
+}
+
+int IdOfName(const std::string& name) {
+    for (int id = 1; id <= kParameterCount; ++id) {
+        if (name == kParameterNames[id]) return id;
+    }
+    return 0;
+}
+
+bool IsKnownId(int id) { return id >= 1 && id <= kParameterCount; }
+
+[[noreturn]] void ThrowFileError(const char* what, const std::string& path) {
+    MessageStream stream(kErrorGeneral);
+    stream << what << " (" << path << ")";
+    ThrowWithCode(stream);
+}
+
+}  // namespace
+
+UnknownParameterException::UnknownParameterException(std::string message)
+    : Exception(std::move(message), kErrorInvalidArgument) {}
+
+UnknownParameterException::~UnknownParameterException() = default;
+
+std::string BrandingParameterName(int id) {
+    return IsKnownId(id) ? std::string(kParameterNames[id]) : std::string();
+}
+
+std::string EnsureExeSuffix(int id, const std::string& value) {
+    switch (id) {
+        case 21: case 23: case 24: case 27: case 28: case 29: break;
+        default: return value;
+    }
+    if (value.size() >= 4 && value.compare(value.size() - 4, 4, ".exe") == 0) return value;
+    return value + ".exe";
+}
+
+std::string ScrambleBranding(const std::string& plain) {
+    unsigned char running = static_cast<unsigned char>(~GetBrandingScrambleStart());
+    std::string out(plain.size(), '\0');
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        running ^= static_cast<unsigned char>(~static_cast<unsigned char>(plain[i]));
+        out[i] = static_cast<char>(running);
+    }
+    return out;
+}
+
+std::string UnscrambleBranding(const std::string& scrambled) {
+    unsigned char key = GetBrandingScrambleStart();
+    std::string out(scrambled.size(), '\0');
+    for (std::size_t i = 0; i < scrambled.size(); ++i) {
+        unsigned char plain = static_cast<unsigned char>(scrambled[i]) ^ key;
+        key ^= static_cast<unsigned char>(~plain);
+        out[i] = static_cast<char>(plain);
+    }
+    return out;
+}
+
+std::string GetDefaultBrandingConfigPath() {
+    BrandingState& state = State();
+    {
+        std::lock_guard<std::mutex> lock(state.cacheLock);
+        if (state.defaultPathSet) return state.defaultPath;
+    }
+    std::string path = GetBrandingConfigPath();
+    std::lock_guard<std::mutex> lock(state.cacheLock);
+    if (!state.defaultPathSet) {
+        state.defaultPath = path;
+        state.defaultPathSet = true;
+    }
+    return state.defaultPath;
+}
+
+void SetDefaultBrandingConfigPathForTesting(const std::string& path) {
+    BrandingState& state = State();
+    std::lock_guard<std::mutex> lock(state.cacheLock);
+    state.defaultPath = path;
+    state.defaultPathSet = true;
+}
+
+BrandingConfig::BrandingConfig(int strict, const std::string& path)
+    : path_(path.empty() ? GetDefaultBrandingConfigPath() : path) {
+    BrandingState& state = State();
+    std::lock_guard<std::mutex> readLock(state.readLock);
+    {
+        std::lock_guard<std::mutex> lock(state.cacheLock);
+        if (!state.cache.emplace(path_, CacheEntry()).second) return;
+    }
+    try {
+        ReadFile();
+    } catch (const std::exception&) {
+        modified_ = false;
+        if (strict == 1) {
+            std::lock_guard<std::mutex> lock(state.cacheLock);
+            state.cache.erase(path_);
+            throw;
+        }
+    }
+}
+
+BrandingConfig::~BrandingConfig() {
+    if (!modified_) return;
+    try {
+        SaveFile();
+    } catch (const std::exception& e) {
+        std::cerr << "Unable to save branding config: " << e.what() << std::endl;
+    }
+}
+
+std::string BrandingConfig::GetValue(int id, const std::string& defaultValue) const {
+    if (!IsKnownId(id)) {
+        MessageStream stream(kErrorInvalidArgument);
+        stream << "BrandingConfig::GetValue" << ": Unknown parameter ID " << id;
+        throw UnknownParameterException(stream.GetText());
+    }
+    BrandingState& state = State();
+    std::lock_guard<std::mutex> lock(state.cacheLock);
+    const auto& values = state.cache[path_].values;
+    auto found = values.find(id);
+    if (found == values.end()) return defaultValue;
+    return EnsureExeSuffix(id, found->second);
+}
+
+std::u16string BrandingConfig::GetWideValue(int id, const std::string& defaultValue) const {
+    return Utf8ToWide(GetValue(id, defaultValue));
+}
+
+void BrandingConfig::SetValue(int id, const std::string& value) {
+    if (!IsKnownId(id)) {
+        MessageStream stream(kErrorInvalidArgument);
+        stream << "BrandingConfig::SetValue" << ": Unknown parameter's ID " << id;
+        throw UnknownParameterException(stream.GetText());
+    }
+    BrandingState& state = State();
+    std::lock_guard<std::mutex> lock(state.cacheLock);
+    state.cache[path_].values[id] = value;
+    modified_ = true;
+}
+
+void BrandingConfig::SetValue(int id, const std::u16string& value) { SetValue(id, WideToUtf8(value)); }
+
+// Called by the constructor with the read lock held and a fresh cache entry.
+void BrandingConfig::ReadFile() {
+    BrandingState& state = State();
+    auto markIncomplete = [&]() {
+        std::lock_guard<std::mutex> lock(state.cacheLock);
+        state.cache[path_].readIncomplete = true;
+    };
+
+    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        // A missing file may be created by a save; one that is there but
+        // cannot be opened must not be replaced.
+        if (errno != ENOENT) markIncomplete();
+        ThrowFileError("BrandingConfig::ReadFile: File open error", path_);
+    }
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+
+    struct stat info;
+    if (::fstat(fd, &info) != 0) {
+        markIncomplete();
+        ThrowFileError("BrandingConfig::ReadFile: File size error", path_);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        markIncomplete();
+        ThrowFileError("BrandingConfig::ReadFile: File read error", path_);
+    }
+    if (info.st_size < 1) ThrowFileError("BrandingConfig::ReadFile: File size error", path_);
+
+    std::string buffer(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+        ssize_t n = ::read(fd, &buffer[done], buffer.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            markIncomplete();
+            ThrowFileError("BrandingConfig::ReadFile: File read error", path_);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+
+    std::string plain = UnscrambleBranding(buffer);
+    std::string::size_type start = 0;
+    while (start < plain.size()) {
+        std::string::size_type end = plain.find('\n', start);
+        if (end == std::string::npos) end = plain.size();
+        std::string line = plain.substr(start, end - start);
+        start = end + 1;
+        if (line.empty()) continue;
+        std::string::size_type equals = line.find('=');
+        if (equals == std::string::npos) {
+            markIncomplete();
+            modified_ = false;
+            ThrowFileError("BrandingConfig::ReadFile: Bad file format", path_);
+        }
+        int id = IdOfName(line.substr(0, equals));
+        if (id != 0) SetValue(id, line.substr(equals + 1));
+    }
+    // Values taken from the file are no modification.
+    modified_ = false;
+}
+
+void BrandingConfig::SaveFile() {
+    BrandingState& state = State();
+    std::string plain;
+    {
+        std::lock_guard<std::mutex> lock(state.cacheLock);
+        const CacheEntry& entry = state.cache[path_];
+        if (entry.readIncomplete) {
+            ThrowFileError("BrandingConfig::SaveFile: File was not read whole, not overwritten", path_);
+        }
+        for (const auto& value : entry.values) {
+            plain += kParameterNames[value.first];
+            plain += '=';
+            plain += value.second;
+            plain += '\n';
+        }
+    }
+    std::string error;
+    if (!WriteFileAtomically(path_, ScrambleBranding(plain), AtomicWriteOptions(), &error)) {
+        // The temporary file beside the target could not be made: the folder
+        // is missing or closed to us.
+        std::string folder = path_.substr(0, path_.find_last_of('/') + 1);
+        if (folder.empty()) folder = ".";
+        if (::access(folder.c_str(), W_OK) != 0) {
+            ThrowFileError("BrandingConfig::SaveFile: File open error", path_);
+        }
+        ThrowFileError("BrandingConfig::SaveFile: File write error", path_);
+    }
+}

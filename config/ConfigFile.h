@@ -1,0 +1,70 @@
+#pragma once
+// The client's config.ini, by section and key, and bound to a path.
+//
+// ConfigFile hides two rules of the file: the values of certain keys are
+// stored enciphered (see ValueEncryptor) and are deciphered on reading and
+// enciphered on writing, and the values of certain flag keys are normalised
+// to "0" or "1". Every write is a whole read-modify-write of the file through
+// an IniDocument, so every other section, key and comment survives it.
+//
+// A file that could not be read whole (a line starting with a byte that is
+// not printable ASCII, such as a byte-order mark, or a file that cannot be
+// opened) is never written back: the write is refused with a warning and the
+// file stays as it was.
+
+#include "config/SettingsStore.h"
+
+#include <string>
+
+class IniDocument;
+
+class ConfigFile {
+public:
+    // The default default of a read that must tell a missing key from an
+    // empty value.
+    static const char kAbsentMarker[];
+
+    // "config.ini" in GetConfigDirectory(0) (the executable's folder), which
+    // is created when missing. A path that exists but is no folder, or a
+    // folder that cannot be created, raises std::filesystem::filesystem_error.
+    static std::string GetDefaultPath();
+
+    static bool IsEncryptedKey(const std::string& key);
+    static bool IsFlagKey(const std::string& key);
+
+    static std::string EncryptValue(const std::string& value);
+    // `wasEncrypted` is set only when the text was stored enciphered and
+    // deciphered properly, and cleared otherwise.
+    static std::string DecryptValue(const std::string& text, bool& wasEncrypted);
+    static std::string DecryptValue(const std::string& text);
+
+    // "0"/"1" unchanged; false/off/no and true/on/yes (any ASCII case) give
+    // "0" and "1"; anything else is read as a decimal integer prefix: not 0
+    // gives "1", 0 (or no number) gives "0".
+    static std::string NormalizeFlag(const std::string& text);
+
+    // The document's value (the default when missing), deciphered for an
+    // enciphered key (setting `wasEncrypted`), then normalised for a flag key.
+    static std::string GetValue(const IniDocument& document, const std::string& section,
+                                const std::string& key, const std::string& defaultValue,
+                                bool& wasEncrypted);
+    // Stores the value, enciphered and normalised as its key requires. A
+    // stored cipher text that deciphers to the value is kept as it is, and so
+    // is a stored text equal to the value that looks enciphered but does not
+    // decipher with this program's key (it is never enciphered twice).
+    static void SetValue(IniDocument& document, const std::string& section, const std::string& key,
+                         const std::string& value);
+
+    // Copies every key of one section of the file into `store` under its bare
+    // name. Values of enciphered keys that were stored in plain text are also
+    // put into `plainValues`, when given. A file that cannot be read, or
+    // holds no section, contributes nothing. An empty path means the default.
+    static void LoadSection(const std::string& section, SettingsStore& store, const std::string& path,
+                            SettingsStore* plainValues = nullptr);
+
+    // One whole read-modify-write of the file for one value. Failures are
+    // logged as warnings ("[ConfigFile] ...") and reported by the result only.
+    // A missing file is created (mode 0600: it holds enciphered secrets).
+    static bool WriteValue(const std::string& section, const std::string& key, const std::string& value,
+                           const std::string& path);
+};

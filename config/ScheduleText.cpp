@@ -1,0 +1,109 @@
+#include "config/ScheduleText.h"
+
+#include <boost/lexical_cast.hpp>
+
+#include <locale>
+#include <sstream>
+#include <vector>
+
+#include "foundation/Exception.h"
+
+namespace {
+
+// A whole text of an optional sign and digits within 32 bits; anything else
+// throws boost::bad_lexical_cast.
+std::int32_t ReadInteger(const std::string& text) {
+    return boost::lexical_cast<std::int32_t>(text);
+}
+
+[[noreturn]] void Fail(const char* message) {
+    ThrowInvalidArgument(MessageStream::Create() << message);
+}
+
+ScheduleRange ParseTimeField(const std::string& field, std::int32_t max, const char* message) {
+    std::int32_t value = -1;
+    std::int32_t step = -1;
+    bool any = false;
+    ParseScheduleField(field, value, step, any);
+    if (any) return ScheduleRange(0, 0, max, step == -1 ? 1 : step);
+    if (value < 0 || value > max) Fail(message);
+    return ScheduleRange(value, 0, max, 0);
+}
+
+}  // namespace
+
+void ParseScheduleField(const std::string& field, std::int32_t& value, std::int32_t& step, bool& any) {
+    const std::size_t slash = field.find('/');
+    const std::string head = field.substr(0, slash);
+    const std::string tail = slash == std::string::npos ? std::string() : field.substr(slash + 1);
+    any = head == "*";
+    if (any) {
+        if (!tail.empty()) {
+            const std::int32_t parsed = ReadInteger(tail);
+            if (parsed == 0) Fail("Invalid step value");
+            step = parsed;
+        }
+        return;
+    }
+    value = head == "L" ? kScheduleLastDay : ReadInteger(head);
+    if (!tail.empty()) Fail("Invalid scheduling format");
+}
+
+ScheduleTime ParseScheduleTime(const std::string& hoursField, const std::string& minutesField) {
+    ScheduleTime time;
+    time.hours = ParseTimeField(hoursField, 23, "Invalid hour format");
+    time.minutes = ParseTimeField(minutesField, 59, "Invalid minutes format");
+    return time;
+}
+
+ScheduleDays ParseScheduleDays(const std::string& monthDayField, const std::string& weekDayField) {
+    std::int32_t monthDay = -1, monthDayStep = 0;
+    std::int32_t weekDay = -1, weekDayStep = 0;
+    bool monthDayAny = false, weekDayAny = false;
+    ParseScheduleField(monthDayField, monthDay, monthDayStep, monthDayAny);
+    ParseScheduleField(weekDayField, weekDay, weekDayStep, weekDayAny);
+    const char* const kBadDays = "Bad settings of days";
+    if (monthDayStep != 0 || weekDayStep != 0) Fail(kBadDays);
+
+    if (monthDayAny && weekDay != -1) {
+        if (weekDay < 1 || weekDay > 7) Fail(kBadDays);
+        ScheduleDays days(ScheduleDays::kWeekly);
+        days.weekday = weekDay;
+        days.weeks.set();
+        return days;
+    }
+    if (weekDayAny) {
+        ScheduleDays days(ScheduleDays::kMonthDays);
+        if (monthDay != -1) {
+            if (monthDay == kScheduleLastDay) {
+                days.monthDays.set(ScheduleDays::kLastDayBit);
+            } else if (monthDay >= 1 && monthDay <= 28) {
+                days.monthDays.set(static_cast<std::size_t>(monthDay - 1));
+            } else {
+                Fail(kBadDays);
+            }
+            return days;
+        }
+        if (monthDayAny) {
+            days.monthDays.set();
+            return days;
+        }
+    }
+    Fail(kBadDays);
+}
+
+ScheduleSpec ParseSchedule(const std::string& text) {
+    std::istringstream stream(text);
+    stream.imbue(std::locale::classic());
+    std::vector<std::string> fields;
+    std::string field;
+    while (fields.size() < 4 && stream >> field) fields.push_back(field);
+    if (fields.size() < 4) Fail("Scheduling should be set in cron-like format (Minutes Hours DayOfWeek DayOfMonth)");
+
+    ScheduleSpec spec;
+    spec.time = ParseScheduleTime(fields[1], fields[0]);
+    // The third field names month days, the fourth weekdays, as in cron.
+    spec.days = ParseScheduleDays(fields[2], fields[3]);
+    spec.months.months.set();
+    return spec;
+}

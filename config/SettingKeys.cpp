@@ -1,0 +1,63 @@
+#include "config/SettingKeys.h"
+
+namespace SettingKeys {
+
+const std::vector<std::string>& All() {
+    static const std::vector<std::string> keys = {
+        ManagementBasedConfiguration,
+        OfflineMode,
+        Protocol,
+        Server,
+        User,
+        Password,
+        EncryptionKey,
+        AlternativeEncryptionKey,
+        PathToLocalStorage,
+        ReconnectAttempts,
+        ReadOnlyMode,
+        SslVersion,
+        StatsServer,
+        PackageServer,
+        GatewayServer,
+        GatewayPort,
+        GatewaySessionUuid,
+        GatewaySessionCreationTime,
+        GatewayAccessToken,
+        UseProxy,
+        ProxyType,
+        ProxyAddress,
+        ProxyPort,
+        UseProxyAuthorization,
+        ProxyUsername,
+        ProxyPassword,
+        OwnSiteDescriptor,
+        OwnSiteAddress,
+        InteractiveConfigurationRequired,
+        AllowVssAutoRecover,
+        VssNoRecoveryRestore,
+        RestoreCacheEnabled,
+        RestoreCacheType,
+        RestoreCacheLocation,
+        RestoreCacheKeepAlways,
+        RestoreCacheSizeLimitInMb,
+        BackupCacheEnabled,
+        BackupCacheLocation,
+        BackupCacheUser,
+        BackupCachePassword,
+        MaxCabinetSize,
+        ExpandSystemState,
+        InstallationId,
+        UnattendedInstallationMode,
+        RegistrationRequestSent,
+        BackupCacheSynchronizationRequested,
+        UnattendedInstallationError,
+        VirtualDrive,
+        ShowLatestAvailableFiles,
+        SeedingMode,
+        SeedingPath,
+        SynchronizationThreadCount,
+    };
+    return keys;
+}
+
+}  // namespace SettingKeys

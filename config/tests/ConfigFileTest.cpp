@@ -1,0 +1,319 @@
+#include "config/ConfigFile.h"
+#include "config/ConfigFileSettings.h"
+#include "config/IniDocument.h"
+#include "config/ValueEncryptor.h"
+
+#include "helpers/CapturingLogger.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Encrypt(const std::string& value) {
+    ValueEncryptor encryptor;
+    return encryptor.Encrypt(value);
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// The value of a key in the file as stored (not deciphered).
+std::string Stored(const std::string& path, const std::string& section, const std::string& key) {
+    IniDocument document(path);
+    document.Read();
+    return document.GetValue(section, key, "<missing>");
+}
+
+class ConfigFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("ConfigFileTest-" + std::to_string(::getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        path_ = (folder_ / "config.ini").string();
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    fs::path folder_;
+    std::string path_;
+    CapturingLogger log_;
+};
+
+TEST(ConfigFileFlagTest, NormalizeFlag) {
+    struct Case {
+        const char* text;
+        const char* flag;
+    };
+    const Case cases[] = {
+        {"0", "0"},   {"1", "1"},     {"True", "1"},  {"ON", "1"},   {"yes", "1"},  {"fAlSe", "0"},
+        {"off", "0"}, {"No", "0"},    {"2", "1"},     {" -3x", "1"}, {"00", "0"},   {"", "0"},
+        {"maybe", "0"}, {"99999999999999999999", "1"}, {"+0", "0"},  {"y", "0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.flag, ConfigFile::NormalizeFlag(c.text)) << c.text;
+
+    EXPECT_TRUE(ConfigFile::IsFlagKey("SeedingMode"));
+    EXPECT_FALSE(ConfigFile::IsFlagKey("seedingmode"));
+    EXPECT_TRUE(ConfigFile::IsEncryptedKey("PeriodicFinancialTaskPassword"));
+    EXPECT_FALSE(ConfigFile::IsEncryptedKey("SeedingPath"));
+}
+
+TEST(ConfigFileDefaultPathTest, LiesBesideTheProgram) {
+    std::string path = ConfigFile::GetDefaultPath();
+    EXPECT_EQ("/config.ini", path.substr(path.size() - 11));
+    EXPECT_TRUE(fs::is_directory(fs::path(path).parent_path()));
+}
+
+TEST_F(ConfigFileTest, LoadReadsTheListedSectionsDecipheredAndNormalised) {
+    WriteBytes(path_,
+               "[General]\r\n"
+               "User=" + Encrypt("Someone") + "\r\n"
+               "Password=plain-secret\r\n"
+               "SeedingMode=True\r\n"
+               "MaxCabinetSize=16\r\n"
+               "Shared=from-general\r\n"
+               "Odd=~#|%@$$%#+\r\n"
+               "[Backup]\r\n"
+               "Shared=from-backup\r\n"
+               "[ClientOwn]\r\n"
+               "Hidden=1\r\n"
+               "[VirtualDrive]\r\n"
+               "ShowLatestAvailableFiles=yes\r\n");
+    const std::string before = ReadBytes(path_);
+
+    ConfigFileSettings settings(path_, false);
+    SettingsStore store = settings.Load();
+    EXPECT_EQ((std::map<std::string, std::string>{{"MaxCabinetSize", "16"},
+                                                  {"Password", "plain-secret"},
+                                                  {"SeedingMode", "1"},
+                                                  {"Shared", "from-backup"},
+                                                  {"ShowLatestAvailableFiles", "1"},
+                                                  {"User", "Someone"}}),
+              store.GetEntries());
+    EXPECT_EQ(before, ReadBytes(path_));  // a load without rewrite writes nothing
+
+    SettingsStore store2;
+    SettingsStore plain;
+    ConfigFile::LoadSection("General", store2, path_, &plain);
+    EXPECT_EQ((std::map<std::string, std::string>{{"Password", "plain-secret"}}), plain.GetEntries());
+}
+
+TEST_F(ConfigFileTest, LoadWithRewriteEnciphersPlainValues) {
+    WriteBytes(path_, "[General]\r\nPassword=plain-secret\r\nOther=x\r\n");
+    SettingsStore store = ConfigFileSettings(path_, true).Load();
+    EXPECT_EQ("plain-secret", store.Get("Password").AsString());
+    const std::string stored = Stored(path_, "General", "Password");
+    EXPECT_NE("plain-secret", stored);
+    EXPECT_EQ("plain-secret", ConfigFile::DecryptValue(stored));
+    EXPECT_EQ("x", Stored(path_, "General", "Other"));
+}
+
+TEST_F(ConfigFileTest, SaveWritesPresentPlacedSettingsInDescriptorOrder) {
+    WriteBytes(path_,
+               ";client header\r\n"
+               "[General]\r\n"
+               "SeedingMode=0\r\n"
+               "Unrelated=keep\r\n"
+               "[ClientOwn]\r\n"
+               "# own comment\r\n"
+               "Hidden=1\r\n");
+    SettingsStore store;
+    store.GetForWrite("SeedingPath").SetString("/disk/seed");
+    store.GetForWrite("SeedingMode").SetString("true");
+    store.GetForWrite("Protocol").SetString("FS");
+    store.GetForWrite("User").SetString("someone");
+    store.GetForWrite("ProxyType").SetString("");                  // written empty
+    store.GetForWrite("SynchronizationThreadCount").SetString("4"); // a place, but no descriptor
+    store.GetForWrite("PasswordPolicy").SetString("a-z:1");         // a descriptor, but no place
+    store.GetForWrite("ShowLatestAvailableFiles").SetString("1");
+
+    ConfigFileSettings(path_, false).Save(store);
+
+    const std::string userCipher = Stored(path_, "General", "User");
+    EXPECT_EQ("someone", ConfigFile::DecryptValue(userCipher));
+    EXPECT_EQ(";client header\r\n\r\n"
+              "[General]\r\n"
+              "SeedingMode=1\r\n"
+              "Unrelated=keep\r\n"
+              "User=" + userCipher + "\r\n"
+              "Protocol=FS\r\n"
+              "ProxyType=\r\n"
+              "SeedingPath=/disk/seed\r\n"
+              "\r\n"
+              "[ClientOwn]\r\n"
+              "; own comment\r\n"
+              "Hidden=1\r\n"
+              "\r\n"
+              "[VirtualDrive]\r\n"
+              "ShowLatestAvailableFiles=1\r\n"
+              "\r\n",
+              ReadBytes(path_));
+}
+
+TEST_F(ConfigFileTest, SaveKeepsACipherTextThatDeciphersToTheValue) {
+    const std::string cipher = Encrypt("secret");
+    WriteBytes(path_, "[General]\r\nPassword=" + cipher + "\r\nServer=plain.example\r\n");
+
+    ConfigFileSettings settings(path_, false);
+    SettingsStore store = settings.Load();
+    settings.Save(store);
+
+    EXPECT_EQ(cipher, Stored(path_, "General", "Password"));
+    // The plain one is now stored enciphered.
+    const std::string server = Stored(path_, "General", "Server");
+    EXPECT_NE("plain.example", server);
+    EXPECT_EQ("plain.example", ConfigFile::DecryptValue(server));
+
+    // Saving again changes nothing.
+    const std::string once = ReadBytes(path_);
+    settings.Save(settings.Load());
+    EXPECT_EQ(once, ReadBytes(path_));
+}
+
+TEST_F(ConfigFileTest, ForeignCipherTextIsNotEncipheredTwice) {
+    // Hexadecimal whole blocks that do not decipher with our key.
+    const std::string foreign(64, 'A');
+    WriteBytes(path_, "[General]\r\nPassword=" + foreign + "\r\n");
+
+    ConfigFileSettings settings(path_, true);  // the rewrite must not touch it either
+    SettingsStore store = settings.Load();
+    EXPECT_EQ(foreign, store.Get("Password").AsString());
+    settings.Save(store);
+    EXPECT_EQ(foreign, Stored(path_, "General", "Password"));
+
+    std::vector<std::string> warnings = log_.At(LogLevelWarning);
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_NE(std::string::npos, warnings.front().find("Password"));
+    EXPECT_FALSE(log_.AnyContains(foreign));
+
+    // A value the caller changed is written, enciphered.
+    store.GetForWrite("Password").SetString("new");
+    settings.Save(store);
+    EXPECT_EQ("new", ConfigFile::DecryptValue(Stored(path_, "General", "Password")));
+}
+
+TEST_F(ConfigFileTest, MissingFileLoadsEmptyAndSaveCreatesAPrivateFile) {
+    ConfigFileSettings settings(path_, false);
+    EXPECT_TRUE(settings.Load().GetEntries().empty());
+
+    SettingsStore store;
+    store.GetForWrite("Password").SetString("pw");
+    settings.Save(store);
+    EXPECT_EQ("pw", ConfigFile::DecryptValue(Stored(path_, "General", "Password")));
+    struct stat info {};
+    ASSERT_EQ(0, ::stat(path_.c_str(), &info));
+    EXPECT_EQ(0600u, info.st_mode & 0777u);
+}
+
+TEST_F(ConfigFileTest, NoDecipheredSecretIsLogged) {
+    WriteBytes(path_, "[General]\r\nPassword=" + Encrypt("TopSecret42") + "\r\n");
+    ConfigFileSettings settings(path_, true);
+    SettingsStore store = settings.Load();
+    settings.Save(store);
+    store.GetForWrite("Password").SetString("OtherSecret17");
+    settings.Save(store);
+    EXPECT_FALSE(log_.AnyContains("TopSecret42"));
+    EXPECT_FALSE(log_.AnyContains("OtherSecret17"));
+    EXPECT_FALSE(log_.At(LogLevelDebug).empty());  // the path lines were written
+}
+
+// Files that are not read whole are never written back.
+struct DamagedCase {
+    const char* name;
+    std::string bytes;
+};
+
+void PrintTo(const DamagedCase& c, std::ostream* out) { *out << c.name; }
+
+class ConfigFileDamagedTest : public ConfigFileTest, public ::testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(ConfigFileDamagedTest, LoadsNothingAndStaysByteIdentical) {
+    WriteBytes(path_, GetParam().bytes);
+    ConfigFileSettings settings(path_, true);
+
+    ::testing::internal::CaptureStdout();
+    SettingsStore store = settings.Load();
+    SettingsStore changed;
+    changed.GetForWrite("SeedingMode").SetString("1");
+    changed.GetForWrite("Password").SetString("pw");
+    settings.Save(changed);
+    EXPECT_FALSE(ConfigFile::WriteValue("General", "SeedingPath", "/x", path_));
+    ::testing::internal::GetCapturedStdout();
+
+    EXPECT_TRUE(store.GetEntries().empty());
+    EXPECT_EQ(GetParam().bytes, ReadBytes(path_));
+    std::vector<std::string> warnings = log_.At(LogLevelWarning);
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_EQ("[ConfigFile] Failed to read config file.", warnings.front());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damaged, ConfigFileDamagedTest,
+    ::testing::Values(DamagedCase{"ByteOrderMark", "\xEF\xBB\xBF[General]\r\nUser=a\r\n"},
+                      DamagedCase{"BinaryJunk", std::string("\x00\x01\xFE\xFF[x]=\x80\r\n", 12)},
+                      DamagedCase{"BadByteAfterGoodLines",
+                                  "[General]\r\nUser=a\r\n\x1B[junk\r\n[ClientOwn]\r\nk=v\r\n"}),
+    [](const ::testing::TestParamInfo<DamagedCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ConfigFileTest, LongLinesAndRepeatedSectionsAreReadWhole) {
+    const std::string longValue(1 << 20, 'x');
+    WriteBytes(path_,
+               "[General]\r\nLong=" + longValue + "\r\n[Backup]\r\nk=1\r\n[General]\r\nSeedingMode=0\r\n");
+    ConfigFileSettings settings(path_, false);
+    SettingsStore store = settings.Load();
+    EXPECT_EQ(longValue, store.Get("Long").AsString());
+    EXPECT_EQ("0", store.Get("SeedingMode").AsString());
+
+    store.GetForWrite("SeedingMode").SetString("1");
+    settings.Save(store);
+    // The repeated section is merged into the first.
+    EXPECT_EQ("[General]\r\nLong=" + longValue + "\r\nSeedingMode=1\r\n\r\n[Backup]\r\nk=1\r\n\r\n",
+              ReadBytes(path_));
+}
+
+TEST_F(ConfigFileTest, WriteFailuresAreWarningsOnly) {
+    // A folder in place of the file: neither readable nor writable.
+    fs::create_directories(path_);
+    SettingsStore store;
+    store.GetForWrite("SeedingMode").SetString("1");
+    ConfigFileSettings(path_, false).Save(store);
+    EXPECT_TRUE(fs::is_directory(path_));
+    EXPECT_FALSE(log_.At(LogLevelWarning).empty());
+
+    // A folder that does not exist: the read goes on (a missing file), the
+    // write fails.
+    CapturingLogger log;
+    const std::string nowhere = (folder_ / "none" / "config.ini").string();
+    EXPECT_FALSE(ConfigFile::WriteValue("General", "SeedingMode", "1", nowhere));
+    EXPECT_EQ((std::vector<std::string>{"[ConfigFile] Failed to read config file.",
+                                        "[ConfigFile] Failed to write config file."}),
+              log.At(LogLevelWarning));
+}
+
+TEST_F(ConfigFileTest, ValueWithLineFeedCannotInjectKeys) {
+    WriteBytes(path_, "[General]\r\nServer=" + Encrypt("s") + "\r\n");
+    const std::string before = ReadBytes(path_);
+    EXPECT_FALSE(ConfigFile::WriteValue("General", "SeedingPath", "/a\r\n[General]\r\nOfflineMode=1", path_));
+    EXPECT_EQ(before, ReadBytes(path_));
+}
+
+}  // namespace

@@ -1,0 +1,361 @@
+#include "config/SettingsHelper.h"
+
+#include "config/BrandingConfig.h"
+#include "config/PasswordRules.h"
+#include "config/ValueEncryptor.h"
+#include "foundation/Exception.h"
+
+#include "helpers/CapturingLogger.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Encrypt(const std::string& value) {
+    ValueEncryptor encryptor;
+    return encryptor.Encrypt(value);
+}
+
+std::string Derive(const std::string& text, const std::string& policy) {
+    ValueEncryptor encryptor;
+    return encryptor.DerivePassword(text, policy);
+}
+
+int CodeOf(const std::function<void()>& call, std::string* message = nullptr) {
+    try {
+        call();
+    } catch (const Exception& e) {
+        if (message) *message = e.what();
+        return e.GetCode();
+    }
+    return 0;
+}
+
+class SettingsHelperTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("SettingsHelperTest-" + std::to_string(::getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        const char* saved = std::getenv("PROGRAMDATA");
+        hadProgramData_ = saved != nullptr;
+        if (saved) savedProgramData_ = saved;
+        ::setenv("PROGRAMDATA", (folder_ / "data").c_str(), 1);
+        UseBranding({});
+    }
+    void TearDown() override {
+        if (hadProgramData_) {
+            ::setenv("PROGRAMDATA", savedProgramData_.c_str(), 1);
+        } else {
+            ::unsetenv("PROGRAMDATA");
+        }
+        fs::remove_all(folder_);
+    }
+
+    // Makes a new branding file with these parameters the default one. Each
+    // file has its own path: a path is read once per process.
+    void UseBranding(std::map<int, std::string> values) {
+        static int counter = 0;
+        const std::string path = (folder_ / ("Backup.Branding.config." + std::to_string(++counter))).string();
+        values.emplace(3, "unused");  // an empty file does not read
+        {
+            BrandingConfig branding(0, path);
+            for (const auto& value : values) branding.SetValue(value.first, value.second);
+        }
+        SetDefaultBrandingConfigPathForTesting(path);
+    }
+
+    void Set(const std::string& name, const std::string& value) { store_.GetForWrite(name).SetString(value); }
+
+    fs::path folder_;
+    bool hadProgramData_ = false;
+    std::string savedProgramData_;
+    SettingsStore store_;
+    SettingsHelper helper_{store_};
+};
+
+TEST_F(SettingsHelperTest, DefaultsOfAnEmptyStore) {
+    EXPECT_EQ("Auto", helper_.GetSslVersion());
+    EXPECT_FALSE(helper_.HasServer());
+    EXPECT_FALSE(helper_.HasPassword());
+    EXPECT_TRUE(helper_.IsRemoteConnectionEnabled());
+    EXPECT_FALSE(helper_.IsProxyUsed());
+    EXPECT_FALSE(helper_.IsSeedingMode());
+    EXPECT_FALSE(helper_.IsBackupCacheEnabled());
+    EXPECT_EQ(1, helper_.GetEncryptionMethod());
+    EXPECT_EQ(-1, helper_.GetBandwithThrottlingValue());
+    EXPECT_EQ(30, helper_.GetCleaningActivationDelayInMinutes());
+    EXPECT_EQ(1800, helper_.GetStorageEndpointsUpdatePeriodicityInSeconds());
+    EXPECT_EQ(14400, helper_.GetManagementNodesResolvingPeriodicityInSeconds());
+    EXPECT_EQ(86400, helper_.GetSessionsUpdatePeriodicityForReadOnlyModeInSeconds());
+    EXPECT_EQ(300, helper_.GetBackupCacheSyncPeriod());
+    EXPECT_EQ(2, helper_.GetSynchronizationThreadCount());
+    EXPECT_EQ(0, helper_.GetGatewaySessionCreationTime());
+    EXPECT_EQ("FTPS:443", helper_.GetProtocol());
+    EXPECT_EQ("FS", helper_.GetBackupCacheProtocol());
+    EXPECT_EQ("5314", helper_.GetCommunicationPort("5314"));
+    EXPECT_EQ("", helper_.GetPasswordPolicy());
+    EXPECT_EQ("", helper_.GetGatewayPort());
+
+    for (auto read : {+[](const SettingsHelper& h) { h.GetServer(); },
+                      +[](const SettingsHelper& h) { h.GetPassword(); },
+                      +[](const SettingsHelper& h) { h.GetBackupCacheLocation(); }}) {
+        EXPECT_EQ(106, CodeOf([&] { read(helper_); }));
+    }
+}
+
+TEST_F(SettingsHelperTest, FlagsAndNumbersFromPresentValues) {
+    Set("EnableRemoteConnection", "2");
+    Set("BackupCacheEnabled", "2");
+    Set("UseProxy", "yes");
+    Set("SeedingMode", "1");
+    Set("ReadOnlyMode", "1 ");
+    Set("GatewaySessionCreationTime", "-7");
+    Set("SynchronizationThreadCount", "x");
+    Set("SslVersion", "");
+    EXPECT_FALSE(helper_.IsRemoteConnectionEnabled());  // only 1 is true
+    EXPECT_TRUE(helper_.IsBackupCacheEnabled());        // any number but 0
+    EXPECT_FALSE(helper_.IsProxyUsed());                // loading turns yes into 1
+    EXPECT_TRUE(helper_.IsSeedingMode());
+    EXPECT_TRUE(helper_.IsReadOnlyMode());
+    EXPECT_EQ(-7, helper_.GetGatewaySessionCreationTime());
+    EXPECT_EQ(0, helper_.GetSynchronizationThreadCount());
+    EXPECT_EQ("", helper_.GetSslVersion());
+}
+
+TEST_F(SettingsHelperTest, EncryptionMethodNames) {
+    const std::pair<const char*, int> cases[] = {
+        {"", 1}, {"AES-128", 1}, {"Unencrypted", 0}, {"AES-256", 2}, {"Blowfish-448", 3}, {"aes-128", -1},
+    };
+    for (const auto& c : cases) {
+        Set("EncryptionMethod", c.first);
+        EXPECT_EQ(c.second, helper_.GetEncryptionMethod()) << c.first;
+    }
+}
+
+TEST_F(SettingsHelperTest, UserIsLowerCasedInAsciiOnlyAndPasswordIsKept) {
+    std::string message;
+    EXPECT_EQ(106, CodeOf([&] { helper_.GetUser(); }, &message));
+    EXPECT_NE(std::string::npos, message.find("\"User\""));
+
+    Set("User", "MiXeD.Name\xC3\x84Z");
+    Set("Password", "PaSs Word");
+    EXPECT_EQ("mixed.name\xC3\x84z", helper_.GetUser());
+    EXPECT_EQ("PaSs Word", helper_.GetPassword());
+}
+
+TEST_F(SettingsHelperTest, ServerFallbacksNeedServer) {
+    Set("PackageServer", "pkg");
+    std::string message;
+    EXPECT_EQ(106, CodeOf([&] { helper_.GetPackageServer(); }, &message));
+    EXPECT_NE(std::string::npos, message.find("\"Server\""));
+
+    Set("Server", "main");
+    EXPECT_EQ("pkg", helper_.GetPackageServer());
+    EXPECT_EQ("main", helper_.GetStatsServer());
+}
+
+TEST_F(SettingsHelperTest, TempDirEndsWithASeparator) {
+    Set("TempDir", "/some/where");
+    EXPECT_EQ("/some/where/", helper_.GetTempDir());
+    Set("TempDir", "/some/where/");
+    EXPECT_EQ("/some/where/", helper_.GetTempDir());
+
+    const fs::path temp = folder_ / "tmp" / "nested";
+    const char* saved = std::getenv("TMP");
+    const std::string savedValue = saved ? saved : "";
+    ::setenv("TMP", temp.c_str(), 1);
+    Set("TempDir", "");
+    const std::string result = helper_.GetTempDir();
+    if (saved) ::setenv("TMP", savedValue.c_str(), 1); else ::unsetenv("TMP");
+    EXPECT_EQ(temp.string() + "/", result);
+    EXPECT_TRUE(fs::is_directory(temp));  // created when missing
+}
+
+TEST_F(SettingsHelperTest, SizeLimit) {
+    struct Case {
+        const char* megabytes;  // nullptr: absent
+        std::uint64_t maximum;
+        std::uint64_t expected;
+        bool warning;
+    };
+    const std::uint64_t MiB = 1048576;
+    const Case cases[] = {
+        {nullptr, 8 * MiB, 8 * MiB, false},
+        {"1", 8 * MiB, 8 * MiB, true},
+        {"0", 8 * MiB, 8 * MiB, true},
+        {"junk", 8 * MiB, 8 * MiB, true},
+        {"4", 8 * MiB, 4 * MiB, false},
+        {"100", 8 * MiB, 8 * MiB, false},
+        {"5000", 64 * MiB, 64 * MiB, false},
+        {"-3", 64 * MiB, 64 * MiB, false},
+        {"2147483647", ~std::uint64_t(0), 2147483647ULL * MiB, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.megabytes ? c.megabytes : "absent");
+        store_.Erase("MaxCabinetSize");
+        if (c.megabytes) Set("MaxCabinetSize", c.megabytes);
+        CapturingLogger log;
+        EXPECT_EQ(c.expected, helper_.GetSizeLimit(c.maximum));
+        std::vector<std::string> warnings = log.At(LogLevelWarning);
+        if (c.warning) {
+            EXPECT_EQ(std::vector<std::string>{"[SettingsHelper::GetSizeLimit] Maximum cabinet size is less "
+                                               "then minimum non-blockable size."},
+                      warnings);
+        } else {
+            EXPECT_TRUE(warnings.empty());
+        }
+    }
+    Set("MaxCabinetSize", "4");
+    EXPECT_EQ(4 * MiB, helper_.GetSizeLimitUpTo8MB());
+    Set("MaxCabinetSize", "5000");
+    EXPECT_EQ(64 * MiB, helper_.GetSizeLimitUpTo64MB());
+}
+
+TEST_F(SettingsHelperTest, BrandingParameters) {
+    UseBranding({{6, "six"}, {9, Encrypt("nine")}, {10, "plain ten"}, {14, "None"}, {31, "loc"}});
+    EXPECT_EQ("six", SettingsHelper::GetBrandingParameter6());
+    EXPECT_EQ("", SettingsHelper::GetBrandingParameter7());
+    EXPECT_EQ("nine", SettingsHelper::GetDecryptedBrandingParameter9());
+    EXPECT_EQ("plain ten", SettingsHelper::GetDecryptedBrandingParameter10());
+    EXPECT_EQ("", SettingsHelper::GetBrandingParameter14());
+    EXPECT_EQ("loc", helper_.GetConfigurationLocations());
+    Set("ConfigurationLocations", "");
+    EXPECT_EQ("", helper_.GetConfigurationLocations());
+
+    UseBranding({{14, "Value"}});
+    EXPECT_EQ("Value", SettingsHelper::GetBrandingParameter14());
+}
+
+TEST_F(SettingsHelperTest, BrandingNumbersMustBeWholeNumbers) {
+    const std::pair<const char*, std::int64_t> cases[] = {
+        {"600", 600}, {"-5", -5}, {"+7", 7}, {"600 ", 900}, {" 600", 900}, {"", 900},
+        {"6x", 900},  {"+-1", 900}, {"99999999999999999999", 900}, {"9223372036854775807", 9223372036854775807LL},
+    };
+    for (const auto& c : cases) {
+        UseBranding({{12, c.first}});
+        EXPECT_EQ(c.second, SettingsHelper::GetBrandingParameter12AsNumber()) << "'" << c.first << "'";
+        EXPECT_EQ(300, SettingsHelper::GetBrandingParameter13AsNumber());
+    }
+    // A missing branding file is no error for these two.
+    SetDefaultBrandingConfigPathForTesting((folder_ / "missing.config").string());
+    EXPECT_EQ(900, SettingsHelper::GetBrandingParameter12AsNumber());
+}
+
+TEST_F(SettingsHelperTest, ManagementBasedConfiguration) {
+    struct Case {
+        const char* setting;  // nullptr: absent
+        const char* branding;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"0", "1", false}, {nullptr, "1", true}, {"1", "0", false}, {"1", "1", true},
+        {"x", "1", false}, {"2", "1", true},     {nullptr, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        store_.Erase("ManagementBasedConfiguration");
+        if (c.setting) Set("ManagementBasedConfiguration", c.setting);
+        UseBranding(c.branding ? std::map<int, std::string>{{11, c.branding}} : std::map<int, std::string>{});
+        EXPECT_EQ(c.expected, helper_.IsManagementBasedConfiguration())
+            << (c.setting ? c.setting : "absent") << " / " << (c.branding ? c.branding : "absent");
+    }
+}
+
+TEST_F(SettingsHelperTest, ManagedParametersAreDecipheredAndOthersConformToThePolicy) {
+    Set("PasswordPolicy", "0-9:3");
+    UseBranding({{4, "four"}, {5, "five"}, {6, "six"}, {11, "1"}, {15, Encrypt("fifteen")}, {16, Encrypt("16")}});
+    EXPECT_EQ("fifteen", helper_.GetBrandingParameter6OrManaged15());
+    EXPECT_EQ("16", helper_.GetBrandingParameter4OrManaged16());
+
+    PasswordRules rules("0-9:3", true);
+    const std::string five = helper_.GetPolicyConformingBrandingParameter5();
+    EXPECT_EQ(rules.Apply("five"), five);
+    EXPECT_EQ(7u, five.size());
+    EXPECT_EQ(five, helper_.GetPolicyConformingBrandingParameter5());  // deterministic
+
+    Set("ManagementBasedConfiguration", "0");
+    EXPECT_EQ("six", helper_.GetBrandingParameter6OrManaged15());
+    EXPECT_EQ(rules.Apply("four"), helper_.GetBrandingParameter4OrManaged16());
+}
+
+TEST_F(SettingsHelperTest, StorageNamesAndPaths) {
+    // An absent Password is reported before an absent User.
+    std::string message;
+    EXPECT_EQ(106, CodeOf([&] { helper_.GetUserStorageName(); }, &message));
+    EXPECT_NE(std::string::npos, message.find("\"Password\""));
+
+    Set("Password", "pw");
+    Set("PasswordPolicy", "a-z:1");
+    EXPECT_EQ(106, CodeOf([&] { helper_.GetUserStorageName(); }, &message));
+    EXPECT_NE(std::string::npos, message.find("\"User\""));
+
+    Set("User", "Alice");
+    const std::string derived = Derive("pw", "a-z:1");
+    EXPECT_EQ(derived, helper_.GetDerivedPassword());
+    const std::string name = "alice_" + Derive(derived, "");
+    EXPECT_EQ(name, helper_.GetUserStorageName());
+
+    const fs::path storage = folder_ / "data" / "storage";
+    EXPECT_EQ(storage.string(), helper_.GetPathToLocalStorage());
+    EXPECT_EQ((storage / name).string(), helper_.GetLocalStoragePath(false));
+    EXPECT_FALSE(fs::exists(storage / name));
+    EXPECT_EQ((storage / name).string(), helper_.GetLocalStoragePath(true));
+    EXPECT_TRUE(fs::is_directory(storage / name));
+
+    Set("PathToLocalStorage", "");
+    EXPECT_EQ("", helper_.GetLocalStoragePath(true));
+    EXPECT_EQ("", helper_.GetPathToLocalStorage());
+
+    const std::pair<const char*, std::string> joins[] = {
+        {"/cache", "/cache/" + name}, {"/cache/", "/cache/" + name}, {"D:", "D:" + name}, {"", name},
+    };
+    for (const auto& join : joins) {
+        Set("BackupCacheLocation", join.first);
+        EXPECT_EQ(join.second, helper_.GetBackupCacheUserPath());
+    }
+}
+
+TEST_F(SettingsHelperTest, UserNamesThatCannotNameAFolderAreRejected) {
+    Set("Password", "pw");
+    Set("BackupCacheLocation", "/cache");
+    const std::string bad[] = {"", ".", "..", "a/b", "..\\x", std::string("a\0b", 3), "/"};
+    for (const std::string& user : bad) {
+        Set("User", user);
+        EXPECT_EQ(105, CodeOf([&] { helper_.GetUserFolderName(); })) << user;
+        EXPECT_EQ(105, CodeOf([&] { helper_.GetUserStorageName(); })) << user;
+        EXPECT_EQ(105, CodeOf([&] { helper_.GetLocalStoragePath(true); })) << user;
+        EXPECT_EQ(105, CodeOf([&] { helper_.GetBackupCacheUserPath(); })) << user;
+    }
+    EXPECT_FALSE(fs::exists(folder_ / "data"));  // nothing was created
+
+    Set("User", "...");
+    EXPECT_EQ("...", helper_.GetUserFolderName());
+}
+
+// The only caller of the two cached numbers in this program.
+TEST_F(SettingsHelperTest, Branding18NumbersAreKeptAfterTheFirstSuccessfulCall) {
+    SetDefaultBrandingConfigPathForTesting((folder_ / "missing.config").string());
+    EXPECT_EQ(101, CodeOf([] { SettingsHelper::GetBranding18DependentValueLong(); }));
+
+    UseBranding({{18, "1"}});
+    EXPECT_TRUE(SettingsHelper::IsBrandingParameter18Set());
+    EXPECT_EQ(300, SettingsHelper::GetBranding18DependentValueLong());
+    EXPECT_EQ(300, SettingsHelper::GetBranding18DependentValueShort());
+
+    UseBranding({{18, "0"}});
+    EXPECT_FALSE(SettingsHelper::IsBrandingParameter18Set());
+    EXPECT_EQ(300, SettingsHelper::GetBranding18DependentValueLong());
+    EXPECT_EQ(300, SettingsHelper::GetBranding18DependentValueShort());
+}
+
+}  // namespace
