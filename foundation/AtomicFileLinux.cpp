@@ -1,7 +1,7 @@
 #include "foundation/AtomicFile.h"
+#include "foundation/Win32Exception.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,9 +11,7 @@
 namespace {
 
 std::string Describe(const char* what, const std::string& path, int err) {
-    char buffer[256];
-    const char* text = strerror_r(err, buffer, sizeof(buffer));
-    return std::string(what) + " " + path + ": " + text;
+    return std::string(what) + " " + path + ": " + GetErrorDescription(err);
 }
 
 std::string FolderOf(const std::string& path) {

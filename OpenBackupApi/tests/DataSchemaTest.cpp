@@ -5,6 +5,7 @@
 #include "SchemaDump.h"
 
 #include "Data.pb.h"
+#include "testsupport/HexBytes.h"
 
 #include <google/protobuf/descriptor.pb.h>
 #include <google/protobuf/stubs/logging.h>
@@ -24,36 +25,8 @@ namespace {
 
 using google::protobuf::Message;
 
-// "0A 01 61" -> the three bytes.
-std::string Bytes(const std::string& hex) {
-    std::string out;
-    int high = -1;
-    for (char c : hex) {
-        int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else continue;
-        if (high < 0) {
-            high = digit;
-        } else {
-            out += static_cast<char>(high * 16 + digit);
-            high = -1;
-        }
-    }
-    return out;
-}
-
-std::string Hex(const std::string& bytes) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (!out.empty()) out += ' ';
-        out += kDigits[c >> 4];
-        out += kDigits[c & 0xf];
-    }
-    return out;
-}
+using testsupport::Bytes;
+using testsupport::Hex;
 
 std::string Serialize(const Message& message) {
     std::string bytes;

@@ -4,6 +4,7 @@
 
 #include "Messages.pb.h"
 #include "SchemaDump.h"
+#include "testsupport/HexBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@
 #include <google/protobuf/message.h>
 #include <google/protobuf/stubs/logging.h>
 
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,39 +29,8 @@ using google::protobuf::Reflection;
 
 namespace bm = BackupMessages;
 
-// "0A 0E" -> the two bytes 0x0A 0x0E. Blanks separate bytes.
-std::string Bytes(const char* hex) {
-    std::string out;
-    int high = -1;
-    for (const char* p = hex; *p != '\0'; ++p) {
-        int nibble;
-        if (*p >= '0' && *p <= '9') {
-            nibble = *p - '0';
-        } else if (*p >= 'A' && *p <= 'F') {
-            nibble = *p - 'A' + 10;
-        } else {
-            continue;
-        }
-        if (high < 0) {
-            high = nibble;
-        } else {
-            out += static_cast<char>(high * 16 + nibble);
-            high = -1;
-        }
-    }
-    return out;
-}
-
-std::string HexOf(const std::string& bytes) {
-    std::string out;
-    char buffer[4];
-    for (unsigned char c : bytes) {
-        std::snprintf(buffer, sizeof buffer, "%02X", c);
-        if (!out.empty()) out += ' ';
-        out += buffer;
-    }
-    return out;
-}
+using testsupport::Bytes;
+using testsupport::Hex;
 
 const FileDescriptor* MessagesFile() {
     return bm::EmptyRequest::descriptor()->file();
@@ -332,13 +301,13 @@ TEST(MessagesEncodingTest, ExactBytesPresenceAndRoundTrip) {
         SCOPED_TRACE(c.label);
         const std::unique_ptr<Message> message = c.build();
         EXPECT_EQ(c.bytes.size(), message->ByteSizeLong());
-        EXPECT_EQ(HexOf(c.bytes), HexOf(Serialized(*message)));
+        EXPECT_EQ(Hex(c.bytes), Hex(Serialized(*message)));
         EXPECT_EQ(c.initialized, message->IsInitialized());
 
         // The bytes read back into the same message and encode again the same.
         std::unique_ptr<Message> back(message->New());
         ASSERT_TRUE(back->ParsePartialFromString(c.bytes));
-        EXPECT_EQ(HexOf(c.bytes), HexOf(Serialized(*back)));
+        EXPECT_EQ(Hex(c.bytes), Hex(Serialized(*back)));
 
         // A reply lacking a required field, at any depth, is refused whole.
         std::unique_ptr<Message> checked(message->New());
@@ -382,7 +351,7 @@ TEST(MessagesDecodingTest, MalformedOrIncompleteInputFailsCleanly) {
         {"EnumerateNodesResponse", Bytes("0A 80"), false, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.type) + " from [" + HexOf(c.bytes) + "]");
+        SCOPED_TRACE(std::string(c.type) + " from [" + Hex(c.bytes) + "]");
         std::unique_ptr<Message> partial = NewMessage(c.type);
         ASSERT_NE(nullptr, partial);
         EXPECT_EQ(c.partialParses, partial->ParsePartialFromString(c.bytes));
@@ -409,10 +378,10 @@ TEST(MessagesDecodingTest, UnknownFieldsAreKeptAndWrittenAfterKnownOnes) {
         {"CheckShareResponse", Bytes("0A 00"), Bytes("0A 00")},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.type) + " from [" + HexOf(c.input) + "]");
+        SCOPED_TRACE(std::string(c.type) + " from [" + Hex(c.input) + "]");
         std::unique_ptr<Message> message = NewMessage(c.type);
         ASSERT_TRUE(message->ParsePartialFromString(c.input));
-        EXPECT_EQ(HexOf(c.output), HexOf(Serialized(*message)));
+        EXPECT_EQ(Hex(c.output), Hex(Serialized(*message)));
         EXPECT_EQ(c.output.size(), message->ByteSizeLong());
     }
 
@@ -429,7 +398,7 @@ TEST(MessagesDecodingTest, UndeclaredEnumValueStaysAbsentAndIsWrittenBack) {
     EXPECT_FALSE(restore.has_existingfilepolicy());
     EXPECT_EQ(bm::StartRestoreRequest::Overwrite, restore.existingfilepolicy());
     EXPECT_EQ("", restore.restoreto());
-    EXPECT_EQ(HexOf(Bytes("0A 01 70 10 00 20 03")), HexOf(Serialized(restore)));
+    EXPECT_EQ(Hex(Bytes("0A 01 70 10 00 20 03")), Hex(Serialized(restore)));
 
     // A required enum field with an undeclared value leaves the reply incomplete.
     bm::SelectNodeResponse selected;
@@ -437,7 +406,7 @@ TEST(MessagesDecodingTest, UndeclaredEnumValueStaysAbsentAndIsWrittenBack) {
     EXPECT_FALSE(selected.has_selection_type());
     EXPECT_EQ(BackupData::Node::None, selected.selection_type());
     EXPECT_FALSE(selected.IsInitialized());
-    EXPECT_EQ(HexOf(Bytes("12 00 08 03")), HexOf(Serialized(selected)));
+    EXPECT_EQ(Hex(Bytes("12 00 08 03")), Hex(Serialized(selected)));
 }
 
 TEST(MessagesDecodingTest, NegativeNumbersReadBack) {

@@ -1,6 +1,7 @@
 #include "config/BrandingConfig.h"
 
 #include "foundation/BuiltInKeys.h"
+#include "testsupport/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using testsupport::ReadFile;
 
 namespace {
 
@@ -20,33 +22,16 @@ namespace {
 // life of the process.
 class BrandingConfigTest : public ::testing::Test {
 protected:
-    // The branding cache keeps every path for the life of the process: each
-    // run of a test (also under --gtest_repeat) gets folders of its own.
-    static inline int runs_ = 0;
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("branding-" + std::to_string(::getpid()) + "-" + std::to_string(++runs_) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+    std::string PathOf(const std::string& name) const { return dir_.PathOf(name); }
     std::string WritePlain(const std::string& name, const std::string& plain) const {
         std::string path = PathOf(name);
         std::ofstream(path, std::ios::binary) << ScrambleBranding(plain);
         return path;
     }
-    static std::string ReadBytes(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    static std::string ReadPlain(const std::string& path) { return UnscrambleBranding(ReadBytes(path)); }
+    static std::string ReadPlain(const std::string& path) { return UnscrambleBranding(ReadFile(path)); }
 
-    fs::path dir_;
+    // Each run of a test (also under --gtest_repeat) gets a folder of its own.
+    testsupport::TempFolder dir_{"branding"};
 };
 
 TEST(BrandingScrambleTest, RollingXorFromTheStartByte) {
@@ -160,14 +145,14 @@ TEST_F(BrandingConfigTest, AMissingFileIsCreatedByTheObjectThatSetAValue) {
     }
     // Ascending id order: parameter 4 ("p005") before parameter 20 ("p004").
     EXPECT_EQ("p005=pw\np004=6000\np100=Client\n", ReadPlain(path));
-    EXPECT_EQ(ScrambleBranding("p005=pw\np004=6000\np100=Client\n"), ReadBytes(path));
+    EXPECT_EQ(ScrambleBranding("p005=pw\np004=6000\np100=Client\n"), ReadFile(path));
 }
 
 TEST_F(BrandingConfigTest, ObjectsOfOnePathShareValuesAndOnlyTheSetterSaves) {
     std::string path = WritePlain("shared", "p001=one\n");
     auto first = std::make_unique<BrandingConfig>(0, path);
     // The file is read once per path: a change on disk is not seen again.
-    std::string original = ReadBytes(path);
+    std::string original = ReadFile(path);
     std::ofstream(path, std::ios::binary) << ScrambleBranding("p001=changed\n");
     auto second = std::make_unique<BrandingConfig>(0, path);
     EXPECT_EQ("one", second->GetValue(1, ""));
@@ -195,7 +180,7 @@ TEST_F(BrandingConfigTest, AFileThatWasNotReadWholeIsNeverOverwritten) {
             config.SetValue(8, "");
         }
         std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(file.second, ReadBytes(path));
+        EXPECT_EQ(file.second, ReadFile(path));
         EXPECT_EQ(0u, err.find("Unable to save branding config: BrandingConfig::SaveFile: ")) << err;
         EXPECT_NE(std::string::npos, err.find("(" + path + ")\n")) << err;
     }

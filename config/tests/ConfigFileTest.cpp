@@ -4,6 +4,7 @@
 #include "config/ValueEncryptor.h"
 
 #include "helpers/CapturingLogger.h"
+#include "testsupport/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -15,24 +16,14 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 namespace {
 
 std::string Encrypt(const std::string& value) {
     ValueEncryptor encryptor;
     return encryptor.Encrypt(value);
-}
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
 }
 
 // The value of a key in the file as stored (not deciphered).
@@ -44,18 +35,8 @@ std::string Stored(const std::string& path, const std::string& section, const st
 
 class ConfigFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("ConfigFileTest-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        path_ = (folder_ / "config.ini").string();
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
-    fs::path folder_;
-    std::string path_;
+    testsupport::TempFolder folder_{"ConfigFileTest"};
+    std::string path_ = folder_.PathOf("config.ini");
     CapturingLogger log_;
 };
 
@@ -84,7 +65,7 @@ TEST(ConfigFileDefaultPathTest, LiesBesideTheProgram) {
 }
 
 TEST_F(ConfigFileTest, LoadReadsTheListedSectionsDecipheredAndNormalised) {
-    WriteBytes(path_,
+    WriteFile(path_,
                "[General]\r\n"
                "User=" + Encrypt("Someone") + "\r\n"
                "Password=plain-secret\r\n"
@@ -98,7 +79,7 @@ TEST_F(ConfigFileTest, LoadReadsTheListedSectionsDecipheredAndNormalised) {
                "Hidden=1\r\n"
                "[VirtualDrive]\r\n"
                "ShowLatestAvailableFiles=yes\r\n");
-    const std::string before = ReadBytes(path_);
+    const std::string before = ReadFile(path_);
 
     ConfigFileSettings settings(path_, false);
     SettingsStore store = settings.Load();
@@ -109,7 +90,7 @@ TEST_F(ConfigFileTest, LoadReadsTheListedSectionsDecipheredAndNormalised) {
                                                   {"ShowLatestAvailableFiles", "1"},
                                                   {"User", "Someone"}}),
               store.GetEntries());
-    EXPECT_EQ(before, ReadBytes(path_));  // a load without rewrite writes nothing
+    EXPECT_EQ(before, ReadFile(path_));  // a load without rewrite writes nothing
 
     SettingsStore store2;
     SettingsStore plain;
@@ -118,7 +99,7 @@ TEST_F(ConfigFileTest, LoadReadsTheListedSectionsDecipheredAndNormalised) {
 }
 
 TEST_F(ConfigFileTest, LoadWithRewriteEnciphersPlainValues) {
-    WriteBytes(path_, "[General]\r\nPassword=plain-secret\r\nOther=x\r\n");
+    WriteFile(path_, "[General]\r\nPassword=plain-secret\r\nOther=x\r\n");
     SettingsStore store = ConfigFileSettings(path_, true).Load();
     EXPECT_EQ("plain-secret", store.Get("Password").AsString());
     const std::string stored = Stored(path_, "General", "Password");
@@ -128,7 +109,7 @@ TEST_F(ConfigFileTest, LoadWithRewriteEnciphersPlainValues) {
 }
 
 TEST_F(ConfigFileTest, SaveWritesPresentPlacedSettingsInDescriptorOrder) {
-    WriteBytes(path_,
+    WriteFile(path_,
                ";client header\r\n"
                "[General]\r\n"
                "SeedingMode=0\r\n"
@@ -166,12 +147,12 @@ TEST_F(ConfigFileTest, SaveWritesPresentPlacedSettingsInDescriptorOrder) {
               "[VirtualDrive]\r\n"
               "ShowLatestAvailableFiles=1\r\n"
               "\r\n",
-              ReadBytes(path_));
+              ReadFile(path_));
 }
 
 TEST_F(ConfigFileTest, SaveKeepsACipherTextThatDeciphersToTheValue) {
     const std::string cipher = Encrypt("secret");
-    WriteBytes(path_, "[General]\r\nPassword=" + cipher + "\r\nServer=plain.example\r\n");
+    WriteFile(path_, "[General]\r\nPassword=" + cipher + "\r\nServer=plain.example\r\n");
 
     ConfigFileSettings settings(path_, false);
     SettingsStore store = settings.Load();
@@ -184,15 +165,15 @@ TEST_F(ConfigFileTest, SaveKeepsACipherTextThatDeciphersToTheValue) {
     EXPECT_EQ("plain.example", ConfigFile::DecryptValue(server));
 
     // Saving again changes nothing.
-    const std::string once = ReadBytes(path_);
+    const std::string once = ReadFile(path_);
     settings.Save(settings.Load());
-    EXPECT_EQ(once, ReadBytes(path_));
+    EXPECT_EQ(once, ReadFile(path_));
 }
 
 TEST_F(ConfigFileTest, ForeignCipherTextIsNotEncipheredTwice) {
     // Hexadecimal whole blocks that do not decipher with our key.
     const std::string foreign(64, 'A');
-    WriteBytes(path_, "[General]\r\nPassword=" + foreign + "\r\n");
+    WriteFile(path_, "[General]\r\nPassword=" + foreign + "\r\n");
 
     ConfigFileSettings settings(path_, true);  // the rewrite must not touch it either
     SettingsStore store = settings.Load();
@@ -225,7 +206,7 @@ TEST_F(ConfigFileTest, MissingFileLoadsEmptyAndSaveCreatesAPrivateFile) {
 }
 
 TEST_F(ConfigFileTest, NoDecipheredSecretIsLogged) {
-    WriteBytes(path_, "[General]\r\nPassword=" + Encrypt("TopSecret42") + "\r\n");
+    WriteFile(path_, "[General]\r\nPassword=" + Encrypt("TopSecret42") + "\r\n");
     ConfigFileSettings settings(path_, true);
     SettingsStore store = settings.Load();
     settings.Save(store);
@@ -247,7 +228,7 @@ void PrintTo(const DamagedCase& c, std::ostream* out) { *out << c.name; }
 class ConfigFileDamagedTest : public ConfigFileTest, public ::testing::WithParamInterface<DamagedCase> {};
 
 TEST_P(ConfigFileDamagedTest, LoadsNothingAndStaysByteIdentical) {
-    WriteBytes(path_, GetParam().bytes);
+    WriteFile(path_, GetParam().bytes);
     ConfigFileSettings settings(path_, true);
 
     ::testing::internal::CaptureStdout();
@@ -260,7 +241,7 @@ TEST_P(ConfigFileDamagedTest, LoadsNothingAndStaysByteIdentical) {
     ::testing::internal::GetCapturedStdout();
 
     EXPECT_TRUE(store.GetEntries().empty());
-    EXPECT_EQ(GetParam().bytes, ReadBytes(path_));
+    EXPECT_EQ(GetParam().bytes, ReadFile(path_));
     std::vector<std::string> warnings = log_.At(LogLevelWarning);
     ASSERT_FALSE(warnings.empty());
     EXPECT_EQ("[ConfigFile] Failed to read config file.", warnings.front());
@@ -276,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ConfigFileTest, LongLinesAndRepeatedSectionsAreReadWhole) {
     const std::string longValue(1 << 20, 'x');
-    WriteBytes(path_,
+    WriteFile(path_,
                "[General]\r\nLong=" + longValue + "\r\n[Backup]\r\nk=1\r\n[General]\r\nSeedingMode=0\r\n");
     ConfigFileSettings settings(path_, false);
     SettingsStore store = settings.Load();
@@ -287,7 +268,7 @@ TEST_F(ConfigFileTest, LongLinesAndRepeatedSectionsAreReadWhole) {
     settings.Save(store);
     // The repeated section is merged into the first.
     EXPECT_EQ("[General]\r\nLong=" + longValue + "\r\nSeedingMode=1\r\n\r\n[Backup]\r\nk=1\r\n\r\n",
-              ReadBytes(path_));
+              ReadFile(path_));
 }
 
 TEST_F(ConfigFileTest, WriteFailuresAreWarningsOnly) {
@@ -302,7 +283,7 @@ TEST_F(ConfigFileTest, WriteFailuresAreWarningsOnly) {
     // A folder that does not exist: the read goes on (a missing file), the
     // write fails.
     CapturingLogger log;
-    const std::string nowhere = (folder_ / "none" / "config.ini").string();
+    const std::string nowhere = (folder_.Path() / "none" / "config.ini").string();
     EXPECT_FALSE(ConfigFile::WriteValue("General", "SeedingMode", "1", nowhere));
     EXPECT_EQ((std::vector<std::string>{"[ConfigFile] Failed to read config file.",
                                         "[ConfigFile] Failed to write config file."}),
@@ -310,10 +291,10 @@ TEST_F(ConfigFileTest, WriteFailuresAreWarningsOnly) {
 }
 
 TEST_F(ConfigFileTest, ValueWithLineFeedCannotInjectKeys) {
-    WriteBytes(path_, "[General]\r\nServer=" + Encrypt("s") + "\r\n");
-    const std::string before = ReadBytes(path_);
+    WriteFile(path_, "[General]\r\nServer=" + Encrypt("s") + "\r\n");
+    const std::string before = ReadFile(path_);
     EXPECT_FALSE(ConfigFile::WriteValue("General", "SeedingPath", "/a\r\n[General]\r\nOfflineMode=1", path_));
-    EXPECT_EQ(before, ReadBytes(path_));
+    EXPECT_EQ(before, ReadFile(path_));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "config/IniDocument.h"
 
+#include "testsupport/TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,20 +11,10 @@
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 namespace {
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 std::string Reprint(const std::string& text, bool* parsed = nullptr) {
     IniDocument document("unused");
@@ -36,18 +28,8 @@ std::string Reprint(const std::string& text, bool* parsed = nullptr) {
 
 class IniDocumentFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("IniDocumentTest-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        path_ = (folder_ / "config.ini").string();
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
-    fs::path folder_;
-    std::string path_;
+    testsupport::TempFolder folder_{"IniDocumentTest"};
+    std::string path_ = folder_.PathOf("config.ini");
 };
 
 // Each case: the input text and what a parse followed by a print gives.
@@ -201,14 +183,14 @@ TEST(IniDocumentTest, EditingByNameAndIndex) {
 }
 
 TEST_F(IniDocumentFileTest, WriteUsesCrLfAndReadsBack) {
-    WriteBytes(path_, ";top\r\n[General]\r\nUser = someone\r\n# note\r\n[Other]\r\nx=1\r\n");
+    WriteFile(path_, ";top\r\n[General]\r\nUser = someone\r\n# note\r\n[Other]\r\nx=1\r\n");
     IniDocument document(path_);
     ASSERT_TRUE(document.Read());
     EXPECT_EQ(IniReadStatus::Complete, document.GetReadStatus());
     EXPECT_TRUE(document.SetValue("General", "SeedingMode", "1", true));
     ASSERT_TRUE(document.Write());
     EXPECT_EQ(";top\r\n\r\n[General]\r\n; note\r\nUser=someone\r\nSeedingMode=1\r\n\r\n[Other]\r\nx=1\r\n\r\n",
-              ReadBytes(path_));
+              ReadFile(path_));
 
     IniDocument again(path_);
     ASSERT_TRUE(again.Read());
@@ -222,12 +204,12 @@ TEST_F(IniDocumentFileTest, ReadReportsMissingAndUnreadableFiles) {
     EXPECT_EQ(IniReadStatus::Missing, missing.GetReadStatus());
     EXPECT_TRUE(missing.ReadWhole());
 
-    IniDocument folder(folder_.string());
+    IniDocument folder(folder_.String());
     EXPECT_FALSE(folder.Read());
     EXPECT_EQ(IniReadStatus::Unreadable, folder.GetReadStatus());
     EXPECT_FALSE(folder.ReadWhole());
 
-    WriteBytes(path_, "");
+    WriteFile(path_, "");
     IniDocument empty(path_);
     EXPECT_FALSE(empty.Read());
     EXPECT_EQ(IniReadStatus::NoSection, empty.GetReadStatus());
@@ -235,7 +217,7 @@ TEST_F(IniDocumentFileTest, ReadReportsMissingAndUnreadableFiles) {
 
 TEST_F(IniDocumentFileTest, LongLineIsReadWhole) {
     const std::string value(1 << 20, 'v');
-    WriteBytes(path_, "[S]\r\nk=" + value + "\r\n");
+    WriteFile(path_, "[S]\r\nk=" + value + "\r\n");
     IniDocument document(path_);
     ASSERT_TRUE(document.Read());
     EXPECT_EQ(value, document.GetValue("S", "k", ""));
@@ -243,7 +225,7 @@ TEST_F(IniDocumentFileTest, LongLineIsReadWhole) {
 
 TEST_F(IniDocumentFileTest, FailedWriteLeavesTheFileAsItWas) {
     const std::string original = "[S]\r\nk=1\r\n";
-    WriteBytes(path_, original);
+    WriteFile(path_, original);
 
     // A value with a line feed would print as a line of its own.
     IniDocument injected(path_);
@@ -251,10 +233,10 @@ TEST_F(IniDocumentFileTest, FailedWriteLeavesTheFileAsItWas) {
     injected.SetValue("S", "k", "x\n[General]\nServer=elsewhere", true);
     EXPECT_FALSE(injected.Write());
     EXPECT_FALSE(injected.GetWriteError().empty());
-    EXPECT_EQ(original, ReadBytes(path_));
+    EXPECT_EQ(original, ReadFile(path_));
 
     // A folder that cannot be written to.
-    IniDocument unwritable((folder_ / "missing-folder" / "config.ini").string());
+    IniDocument unwritable((folder_.Path() / "missing-folder" / "config.ini").string());
     unwritable.SetValue("S", "k", "v", true);
     EXPECT_FALSE(unwritable.Write());
 }

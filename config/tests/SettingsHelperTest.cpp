@@ -6,6 +6,9 @@
 #include "foundation/Exception.h"
 
 #include "helpers/CapturingLogger.h"
+#include "testsupport/ExpectThrows.h"
+#include "testsupport/ScopedEnv.h"
+#include "testsupport/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,7 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using testsupport::ThrownCode;
 
 namespace {
 
@@ -29,44 +33,15 @@ std::string Derive(const std::string& text, const std::string& policy) {
     return encryptor.DerivePassword(text, policy);
 }
 
-int CodeOf(const std::function<void()>& call, std::string* message = nullptr) {
-    try {
-        call();
-    } catch (const Exception& e) {
-        if (message) *message = e.what();
-        return e.GetCode();
-    }
-    return 0;
-}
-
 class SettingsHelperTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("SettingsHelperTest-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        const char* saved = std::getenv("PROGRAMDATA");
-        hadProgramData_ = saved != nullptr;
-        if (saved) savedProgramData_ = saved;
-        ::setenv("PROGRAMDATA", (folder_ / "data").c_str(), 1);
-        UseBranding({});
-    }
-    void TearDown() override {
-        if (hadProgramData_) {
-            ::setenv("PROGRAMDATA", savedProgramData_.c_str(), 1);
-        } else {
-            ::unsetenv("PROGRAMDATA");
-        }
-        fs::remove_all(folder_);
-    }
+    void SetUp() override { UseBranding({}); }
 
     // Makes a new branding file with these parameters the default one. Each
     // file has its own path: a path is read once per process.
     void UseBranding(std::map<int, std::string> values) {
         static int counter = 0;
-        const std::string path = (folder_ / ("Backup.Branding.config." + std::to_string(++counter))).string();
+        const std::string path = (folder_.Path() / ("Backup.Branding.config." + std::to_string(++counter))).string();
         values.emplace(3, "unused");  // an empty file does not read
         {
             BrandingConfig branding(0, path);
@@ -77,9 +52,8 @@ protected:
 
     void Set(const std::string& name, const std::string& value) { store_.GetForWrite(name).SetString(value); }
 
-    fs::path folder_;
-    bool hadProgramData_ = false;
-    std::string savedProgramData_;
+    testsupport::TempFolder folder_{"SettingsHelperTest"};
+    testsupport::ScopedEnv programData_{"PROGRAMDATA", folder_.PathOf("data")};
     SettingsStore store_;
     SettingsHelper helper_{store_};
 };
@@ -110,7 +84,7 @@ TEST_F(SettingsHelperTest, DefaultsOfAnEmptyStore) {
     for (auto read : {+[](const SettingsHelper& h) { h.GetServer(); },
                       +[](const SettingsHelper& h) { h.GetPassword(); },
                       +[](const SettingsHelper& h) { h.GetBackupCacheLocation(); }}) {
-        EXPECT_EQ(106, CodeOf([&] { read(helper_); }));
+        EXPECT_EQ(106, ThrownCode([&] { read(helper_); }));
     }
 }
 
@@ -145,7 +119,7 @@ TEST_F(SettingsHelperTest, EncryptionMethodNames) {
 
 TEST_F(SettingsHelperTest, UserIsLowerCasedInAsciiOnlyAndPasswordIsKept) {
     std::string message;
-    EXPECT_EQ(106, CodeOf([&] { helper_.GetUser(); }, &message));
+    EXPECT_EQ(106, ThrownCode([&] { helper_.GetUser(); }, &message));
     EXPECT_NE(std::string::npos, message.find("\"User\""));
 
     Set("User", "MiXeD.Name\xC3\x84Z");
@@ -157,7 +131,7 @@ TEST_F(SettingsHelperTest, UserIsLowerCasedInAsciiOnlyAndPasswordIsKept) {
 TEST_F(SettingsHelperTest, ServerFallbacksNeedServer) {
     Set("PackageServer", "pkg");
     std::string message;
-    EXPECT_EQ(106, CodeOf([&] { helper_.GetPackageServer(); }, &message));
+    EXPECT_EQ(106, ThrownCode([&] { helper_.GetPackageServer(); }, &message));
     EXPECT_NE(std::string::npos, message.find("\"Server\""));
 
     Set("Server", "main");
@@ -171,13 +145,13 @@ TEST_F(SettingsHelperTest, TempDirEndsWithASeparator) {
     Set("TempDir", "/some/where/");
     EXPECT_EQ("/some/where/", helper_.GetTempDir());
 
-    const fs::path temp = folder_ / "tmp" / "nested";
-    const char* saved = std::getenv("TMP");
-    const std::string savedValue = saved ? saved : "";
-    ::setenv("TMP", temp.c_str(), 1);
-    Set("TempDir", "");
-    const std::string result = helper_.GetTempDir();
-    if (saved) ::setenv("TMP", savedValue.c_str(), 1); else ::unsetenv("TMP");
+    const fs::path temp = folder_.Path() / "tmp" / "nested";
+    std::string result;
+    {
+        testsupport::ScopedEnv tmp("TMP", temp.string());
+        Set("TempDir", "");
+        result = helper_.GetTempDir();
+    }
     EXPECT_EQ(temp.string() + "/", result);
     EXPECT_TRUE(fs::is_directory(temp));  // created when missing
 }
@@ -248,7 +222,7 @@ TEST_F(SettingsHelperTest, BrandingNumbersMustBeWholeNumbers) {
         EXPECT_EQ(300, SettingsHelper::GetBrandingParameter13AsNumber());
     }
     // A missing branding file is no error for these two.
-    SetDefaultBrandingConfigPathForTesting((folder_ / "missing.config").string());
+    SetDefaultBrandingConfigPathForTesting((folder_.Path() / "missing.config").string());
     EXPECT_EQ(900, SettingsHelper::GetBrandingParameter12AsNumber());
 }
 
@@ -291,12 +265,12 @@ TEST_F(SettingsHelperTest, ManagedParametersAreDecipheredAndOthersConformToThePo
 TEST_F(SettingsHelperTest, StorageNamesAndPaths) {
     // An absent Password is reported before an absent User.
     std::string message;
-    EXPECT_EQ(106, CodeOf([&] { helper_.GetUserStorageName(); }, &message));
+    EXPECT_EQ(106, ThrownCode([&] { helper_.GetUserStorageName(); }, &message));
     EXPECT_NE(std::string::npos, message.find("\"Password\""));
 
     Set("Password", "pw");
     Set("PasswordPolicy", "a-z:1");
-    EXPECT_EQ(106, CodeOf([&] { helper_.GetUserStorageName(); }, &message));
+    EXPECT_EQ(106, ThrownCode([&] { helper_.GetUserStorageName(); }, &message));
     EXPECT_NE(std::string::npos, message.find("\"User\""));
 
     Set("User", "Alice");
@@ -305,7 +279,7 @@ TEST_F(SettingsHelperTest, StorageNamesAndPaths) {
     const std::string name = "alice_" + Derive(derived, "");
     EXPECT_EQ(name, helper_.GetUserStorageName());
 
-    const fs::path storage = folder_ / "data" / "storage";
+    const fs::path storage = folder_.Path() / "data" / "storage";
     EXPECT_EQ(storage.string(), helper_.GetPathToLocalStorage());
     EXPECT_EQ((storage / name).string(), helper_.GetLocalStoragePath(false));
     EXPECT_FALSE(fs::exists(storage / name));
@@ -331,12 +305,12 @@ TEST_F(SettingsHelperTest, UserNamesThatCannotNameAFolderAreRejected) {
     const std::string bad[] = {"", ".", "..", "a/b", "..\\x", std::string("a\0b", 3), "/"};
     for (const std::string& user : bad) {
         Set("User", user);
-        EXPECT_EQ(105, CodeOf([&] { helper_.GetUserFolderName(); })) << user;
-        EXPECT_EQ(105, CodeOf([&] { helper_.GetUserStorageName(); })) << user;
-        EXPECT_EQ(105, CodeOf([&] { helper_.GetLocalStoragePath(true); })) << user;
-        EXPECT_EQ(105, CodeOf([&] { helper_.GetBackupCacheUserPath(); })) << user;
+        EXPECT_EQ(105, ThrownCode([&] { helper_.GetUserFolderName(); })) << user;
+        EXPECT_EQ(105, ThrownCode([&] { helper_.GetUserStorageName(); })) << user;
+        EXPECT_EQ(105, ThrownCode([&] { helper_.GetLocalStoragePath(true); })) << user;
+        EXPECT_EQ(105, ThrownCode([&] { helper_.GetBackupCacheUserPath(); })) << user;
     }
-    EXPECT_FALSE(fs::exists(folder_ / "data"));  // nothing was created
+    EXPECT_FALSE(fs::exists(folder_.Path() / "data"));  // nothing was created
 
     Set("User", "...");
     EXPECT_EQ("...", helper_.GetUserFolderName());
@@ -344,8 +318,8 @@ TEST_F(SettingsHelperTest, UserNamesThatCannotNameAFolderAreRejected) {
 
 // The only caller of the two cached numbers in this program.
 TEST_F(SettingsHelperTest, Branding18NumbersAreKeptAfterTheFirstSuccessfulCall) {
-    SetDefaultBrandingConfigPathForTesting((folder_ / "missing.config").string());
-    EXPECT_EQ(101, CodeOf([] { SettingsHelper::GetBranding18DependentValueLong(); }));
+    SetDefaultBrandingConfigPathForTesting((folder_.Path() / "missing.config").string());
+    EXPECT_EQ(101, ThrownCode([] { SettingsHelper::GetBranding18DependentValueLong(); }));
 
     UseBranding({{18, "1"}});
     EXPECT_TRUE(SettingsHelper::IsBrandingParameter18Set());

@@ -1,36 +1,24 @@
 #include "foundation/AtomicFile.h"
+#include "testsupport/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace fs = std::filesystem;
+using testsupport::ReadFile;
 
 namespace {
 
 class AtomicFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("atomic-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        fs::permissions(dir_, fs::perms::owner_all);
-        fs::remove_all(dir_);
-    }
-    static std::string Read(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    // A test may leave the folder read-only; it must be writable to go.
+    void TearDown() override { fs::permissions(dir_, fs::perms::owner_all); }
     std::size_t Entries() const { return std::distance(fs::directory_iterator(dir_), fs::directory_iterator()); }
-    fs::path dir_;
+    testsupport::TempFolder folder_{"atomic"};
+    const fs::path& dir_ = folder_.Path();
 };
 
 TEST_F(AtomicFileTest, ReplacesTheWholeFileAndKeepsItsMode) {
@@ -38,7 +26,7 @@ TEST_F(AtomicFileTest, ReplacesTheWholeFileAndKeepsItsMode) {
     { std::ofstream(target) << "old contents that are longer than the new ones"; }
     ::chmod(target.c_str(), 0640);
     ASSERT_TRUE(WriteFileAtomically(target.string(), std::string("a\r\nb\0c", 6)));
-    EXPECT_EQ(std::string("a\r\nb\0c", 6), Read(target));
+    EXPECT_EQ(std::string("a\r\nb\0c", 6), ReadFile(target));
     struct stat st;
     ASSERT_EQ(0, ::stat(target.c_str(), &st));
     EXPECT_EQ(0640u, st.st_mode & 0777);
@@ -63,7 +51,7 @@ TEST_F(AtomicFileTest, AFailedWriteLeavesTheOldFileWhole) {
     std::string error;
     EXPECT_FALSE(WriteFileAtomically(target.string(), "new", AtomicWriteOptions(), &error));
     EXPECT_NE(std::string::npos, error.find("config.ini"));
-    EXPECT_EQ("keep me", Read(target));
+    EXPECT_EQ("keep me", ReadFile(target));
 }
 
 TEST_F(AtomicFileTest, RefusesToReplaceAFolder) {

@@ -3,29 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <limits>
 
 #include "foundation/Exception.h"
+#include "testsupport/ExpectThrows.h"
 
 namespace {
 
 const std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 const std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 
-// Runs `call` and expects InvalidArgumentException (code 105) with `text`
-// (any text when null).
-void ExpectInvalidArgument(const std::function<void()>& call, const char* text, const std::string& name) {
-    try {
-        call();
-        ADD_FAILURE() << name << ": no exception";
-    } catch (const InvalidArgumentException& e) {
-        EXPECT_EQ(105, e.GetCode()) << name;
-        if (text != nullptr) {
-            EXPECT_STREQ(text, e.what()) << name;
-        }
-    }
-}
+using testsupport::ExpectInvalidArgument;
 
 TEST(ByteSizeTest, FormatByteSize) {
     struct Case {

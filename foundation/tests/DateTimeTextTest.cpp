@@ -5,11 +5,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
-#include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "foundation/Exception.h"
+#include "testsupport/ExpectThrows.h"
+#include "testsupport/ScopedEnv.h"
+
+using testsupport::ExpectInvalidArgument;
 
 namespace {
 
@@ -25,35 +29,19 @@ const char kCentralEurope[] = "CET-1CEST,M3.5.0,M10.5.0/3";
 class DateTimeTextTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* saved = std::getenv("TZ");
-        hadZone_ = saved != nullptr;
-        if (hadZone_) savedZone_ = saved;
-        UseZone("UTC");
+        zone_.emplace("TZ", "UTC");
+        tzset();
     }
     void TearDown() override {
-        if (hadZone_) {
-            setenv("TZ", savedZone_.c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
+        zone_.reset();
         tzset();
     }
     static void UseZone(const char* zone) {
         setenv("TZ", zone, 1);
         tzset();
     }
-    static void ExpectInvalidArgument(const std::function<void()>& call, const std::string& name) {
-        try {
-            call();
-            ADD_FAILURE() << name << ": no exception";
-        } catch (const InvalidArgumentException& e) {
-            EXPECT_EQ(105, e.GetCode()) << name;
-        }
-    }
-
 private:
-    bool hadZone_ = false;
-    std::string savedZone_;
+    std::optional<testsupport::ScopedEnv> zone_;  // reset before tzset()
 };
 
 TEST_F(DateTimeTextTest, CompactTimeChoosesItsFormByAge) {
@@ -134,9 +122,9 @@ TEST_F(DateTimeTextTest, DurationText) {
     };
     for (const Case& c : cases) EXPECT_EQ(c.text, FormatDurationText(c.seconds)) << c.seconds;
 
-    ExpectInvalidArgument([] { FormatDurationText(std::nan("")); }, "NaN");
-    ExpectInvalidArgument([] { FormatDurationText(std::numeric_limits<double>::infinity()); }, "infinity");
-    ExpectInvalidArgument([] { FormatDurationText(1e300); }, "1e300");
+    ExpectInvalidArgument([] { FormatDurationText(std::nan("")); }, nullptr, "NaN");
+    ExpectInvalidArgument([] { FormatDurationText(std::numeric_limits<double>::infinity()); }, nullptr, "infinity");
+    ExpectInvalidArgument([] { FormatDurationText(1e300); }, nullptr, "1e300");
 }
 
 TEST_F(DateTimeTextTest, ParseTimeUtc) {
@@ -171,7 +159,7 @@ TEST_F(DateTimeTextTest, ParseTimeUtc) {
         "1399-12-31 00:00:00",
     };
     for (const char* text : malformed) {
-        ExpectInvalidArgument([&] { ParseTimeUtc(text); }, text);
+        ExpectInvalidArgument([&] { ParseTimeUtc(text); }, nullptr, text);
     }
 }
 
@@ -195,8 +183,8 @@ TEST_F(DateTimeTextTest, LocalConversions) {
     EXPECT_EQ(DateTimeParts(), DateTimeParts(0, 0, 0, 0, 0, 0));
     EXPECT_NE(DateTimeParts(), DateTimeParts(0, 0, 0, 0, 0, 1));
 
-    ExpectInvalidArgument([] { ToTmLocal(-1); }, "before 1970");
-    ExpectInvalidArgument([] { ToTmUtc(std::numeric_limits<std::int64_t>::max()); }, "beyond the calendar");
+    ExpectInvalidArgument([] { ToTmLocal(-1); }, nullptr, "before 1970");
+    ExpectInvalidArgument([] { ToTmUtc(std::numeric_limits<std::int64_t>::max()); }, nullptr, "beyond the calendar");
 }
 
 TEST_F(DateTimeTextTest, DaysBetweenCountsLocalCalendarDays) {

@@ -3,23 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <functional>
 
 #include "foundation/Exception.h"
+#include "testsupport/ExpectThrows.h"
 
 namespace {
 
-void ExpectInvalidArgument(const std::function<void()>& call, const char* text, const char* name) {
-    try {
-        call();
-        ADD_FAILURE() << name << ": no exception";
-    } catch (const InvalidArgumentException& e) {
-        EXPECT_EQ(105, e.GetCode()) << name;
-        if (text != nullptr) {
-            EXPECT_STREQ(text, e.what()) << name;
-        }
-    }
-}
+using testsupport::ExpectInvalidArgument;
 
 const char kZeroDenominator[] = "Unable to create fraction with zero denominator";
 

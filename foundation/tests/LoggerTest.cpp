@@ -1,6 +1,8 @@
 #include "foundation/Logger.h"
 
 #include "config/BrandingConfig.h"
+#include "testsupport/ScopedEnv.h"
+#include "testsupport/TestFiles.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,11 +16,12 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <optional>
 #include <thread>
 
 namespace fs = std::filesystem;
 using std::chrono::system_clock;
+using testsupport::ReadFile;
 
 namespace {
 
@@ -31,13 +34,6 @@ system_clock::time_point At(int year, int month, int day, int hour, int minute, 
     t.tm_min = minute;
     t.tm_sec = second;
     return system_clock::from_time_t(::timegm(&t)) + std::chrono::microseconds(micro);
-}
-
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 void SetMtime(const fs::path& path, system_clock::time_point when) {
@@ -59,19 +55,8 @@ public:
 // clock and thread id the test sets.
 class LoggerTest : public ::testing::Test {
 protected:
-    // The branding cache keeps every path for the life of the process: each
-    // run of a test (also under --gtest_repeat) gets folders of its own.
-    static inline int runs_ = 0;
     void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("logger-" + std::to_string(::getpid()) + "-" + std::to_string(++runs_) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-        SaveEnv("PROGRAMDATA", oldProgramData_);
-        SaveEnv("TZ", oldTz_);
-        ::setenv("PROGRAMDATA", root_.c_str(), 1);
-        ::setenv("TZ", "UTC", 1);
+        tz_.emplace("TZ", "UTC");
         ::tzset();
         now_ = At(2024, 3, 5, 9, 7, 3, 46512);
         logger_ = Logger::Create();
@@ -80,18 +65,8 @@ protected:
     }
     void TearDown() override {
         logger_.reset();
-        RestoreEnv("PROGRAMDATA", oldProgramData_);
-        RestoreEnv("TZ", oldTz_);
+        tz_.reset();
         ::tzset();
-        fs::remove_all(root_);
-    }
-    static void SaveEnv(const char* name, std::unique_ptr<std::string>& saved) {
-        const char* value = std::getenv(name);
-        if (value) saved = std::make_unique<std::string>(value);
-    }
-    static void RestoreEnv(const char* name, const std::unique_ptr<std::string>& saved) {
-        if (saved) ::setenv(name, saved->c_str(), 1);
-        else ::unsetenv(name);
     }
     fs::path LogDir(const std::string& name = "Tamberlo") const { return root_ / "logs" / name; }
     void Start(int level = LogLevelWarning, const std::string& name = "Tamberlo") {
@@ -99,8 +74,12 @@ protected:
         logger_->SetName(name);
     }
 
-    fs::path root_;
-    std::unique_ptr<std::string> oldProgramData_, oldTz_;
+    // The branding cache keeps every path for the life of the process: each
+    // run of a test (also under --gtest_repeat) gets folders of its own.
+    testsupport::TempFolder folder_{"logger"};
+    const fs::path& root_ = folder_.Path();
+    testsupport::ScopedEnv programData_{"PROGRAMDATA", root_.string()};
+    std::optional<testsupport::ScopedEnv> tz_;  // reset before tzset()
     system_clock::time_point now_;
     unsigned long threadId_ = 4312;
     std::unique_ptr<Logger> logger_;
@@ -144,7 +123,7 @@ TEST_F(LoggerTest, WritesLinesByteForByte) {
         logger_->Write(c.level, c.text);
         expected += c.expected;
     }
-    EXPECT_EQ(expected, Read(LogDir() / "Tamberlo_2024_03_05.log"));
+    EXPECT_EQ(expected, ReadFile(LogDir() / "Tamberlo_2024_03_05.log"));
 }
 
 TEST_F(LoggerTest, ThresholdDecidesWhatIsWrittenAndWhatReachesTheErrorHandler) {
@@ -177,7 +156,7 @@ TEST_F(LoggerTest, ThresholdDecidesWhatIsWrittenAndWhatReachesTheErrorHandler) {
         logger_->SetLevel(c.threshold);
         EXPECT_EQ(c.written, logger_->IsEnabled(c.level));
         logger_->Write(c.level, "line");
-        std::string content = Read(LogDir() / "Tamberlo_2024_03_05.log");
+        std::string content = ReadFile(LogDir() / "Tamberlo_2024_03_05.log");
         EXPECT_EQ(c.written, content.find("line") != std::string::npos) << content;
         std::size_t expectedCalls = c.written && c.level == LogLevelError ? 1 : 0;
         ASSERT_EQ(expectedCalls, handler->calls.size());
@@ -229,7 +208,7 @@ TEST_F(LoggerTest, FiltersApplyBelowTheLogThreshold) {
         logger_->SetExcludeFilter(c.exclude);
         logger_->Write(LogLevelLog, "has abc");
         logger_->Write(LogLevelLog, "other xyz");
-        std::string content = Read(LogDir() / "Tamberlo_2024_03_05.log");
+        std::string content = ReadFile(LogDir() / "Tamberlo_2024_03_05.log");
         EXPECT_EQ(c.abcWritten, content.find("has abc") != std::string::npos);
         EXPECT_EQ(c.otherWritten, content.find("other xyz") != std::string::npos);
     }
@@ -278,12 +257,12 @@ TEST_F(LoggerTest, ContinuesInANewFileAfterADay) {
     EXPECT_EQ("[2024-03-05 23:00:00] [W] [04312] first\r\n"
               "[2024-03-06 22:59:59] [W] [04312] second\r\n"
               "[2024-03-06 23:00:00] [E] [04312] Logging will be continued in the next file\r\n",
-              Read(LogDir() / "Tamberlo_2024_03_05.log"));
+              ReadFile(LogDir() / "Tamberlo_2024_03_05.log"));
     // The new file starts with the header line, which holds only the prefix
     // when no header was set.
     EXPECT_EQ("[2024-03-06 23:00:00] [E] [04312] \r\n"
               "[2024-03-06 23:00:00] [E] [04312] third\r\n",
-              Read(LogDir() / "Tamberlo_2024_03_06.log"));
+              ReadFile(LogDir() / "Tamberlo_2024_03_06.log"));
 }
 
 TEST_F(LoggerTest, HeaderLineBeginsTheFile) {
@@ -294,7 +273,7 @@ TEST_F(LoggerTest, HeaderLineBeginsTheFile) {
     EXPECT_EQ("[2024-03-05 09:07:03.046512] [W] [04312] Tamberlo 1.0\r\n"
               "[2024-03-05 09:07:03.046512] [W] [04312] a\r\n"
               "[2024-03-05 09:07:03.046512] [W] [04312] b\r\n",
-              Read(LogDir() / "Tamberlo_2024_03_05.log"));
+              ReadFile(LogDir() / "Tamberlo_2024_03_05.log"));
 }
 
 TEST_F(LoggerTest, RotateNowRenamesAndNeverReplaces) {
@@ -303,28 +282,28 @@ TEST_F(LoggerTest, RotateNowRenamesAndNeverReplaces) {
     logger_->Write(LogLevelWarning, "one");
     logger_->RotateNow();
     fs::path rotated = LogDir() / "Tamberlo_2024_03_05_1709596800.log";
-    EXPECT_EQ("[2024-03-05 00:00:00] [W] [04312] one\r\n", Read(rotated));
+    EXPECT_EQ("[2024-03-05 00:00:00] [W] [04312] one\r\n", ReadFile(rotated));
     EXPECT_FALSE(fs::exists(LogDir() / "Tamberlo_2024_03_05.log"));
 
     // Within the same second the target exists: it keeps its contents and
     // the second file keeps its dated name.
     logger_->Write(LogLevelWarning, "two");
     logger_->RotateNow();
-    EXPECT_EQ("[2024-03-05 00:00:00] [W] [04312] one\r\n", Read(rotated));
-    EXPECT_NE(std::string::npos, Read(LogDir() / "Tamberlo_2024_03_05.log").find("] two\r\n"));
+    EXPECT_EQ("[2024-03-05 00:00:00] [W] [04312] one\r\n", ReadFile(rotated));
+    EXPECT_NE(std::string::npos, ReadFile(LogDir() / "Tamberlo_2024_03_05.log").find("] two\r\n"));
 
     // A later second renames it; a second call without a line in between
     // finds nothing to rename.
     now_ += std::chrono::seconds(5);
     logger_->RotateNow();
-    EXPECT_NE(std::string::npos, Read(LogDir() / "Tamberlo_2024_03_05_1709596805.log").find("] two\r\n"));
+    EXPECT_NE(std::string::npos, ReadFile(LogDir() / "Tamberlo_2024_03_05_1709596805.log").find("] two\r\n"));
     logger_->RotateNow();
     EXPECT_FALSE(fs::exists(LogDir() / "Tamberlo_2024_03_05.log"));
 
     // The next line opens a file again, header line first.
     logger_->Write(LogLevelWarning, "three");
     EXPECT_EQ("[2024-03-05 00:00:05] [W] [04312] \r\n[2024-03-05 00:00:05] [W] [04312] three\r\n",
-              Read(LogDir() / "Tamberlo_2024_03_05.log"));
+              ReadFile(LogDir() / "Tamberlo_2024_03_05.log"));
 }
 
 TEST_F(LoggerTest, RetentionByAge) {
@@ -436,7 +415,7 @@ TEST_F(LoggerTest, AFileThatCannotBeOpenedDropsTheLineAndIsRetried) {
     EXPECT_NO_THROW(logger_->Write(LogLevelWarning, "dropped"));
     fs::remove(LogDir() / "Tamberlo_2024_03_05.log");
     logger_->Write(LogLevelWarning, "kept");
-    EXPECT_EQ("[2024-03-05 09:07:03.046512] [W] [04312] kept\r\n", Read(LogDir() / "Tamberlo_2024_03_05.log"));
+    EXPECT_EQ("[2024-03-05 09:07:03.046512] [W] [04312] kept\r\n", ReadFile(LogDir() / "Tamberlo_2024_03_05.log"));
 }
 
 TEST_F(LoggerTest, ClosedFileIsReopenedForAppending) {
@@ -444,7 +423,7 @@ TEST_F(LoggerTest, ClosedFileIsReopenedForAppending) {
     logger_->Write(LogLevelWarning, "a");
     logger_->Close();
     logger_->Write(LogLevelWarning, "b");
-    std::string content = Read(LogDir() / "Tamberlo_2024_03_05.log");
+    std::string content = ReadFile(LogDir() / "Tamberlo_2024_03_05.log");
     EXPECT_NE(std::string::npos, content.find("] a\r\n"));
     EXPECT_NE(std::string::npos, content.find("] b\r\n"));
 }

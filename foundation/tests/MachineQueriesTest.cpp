@@ -2,6 +2,8 @@
 
 #include "foundation/Exception.h"
 #include "foundation/FileFinder.h"
+#include "testsupport/ScopedEnv.h"
+#include "testsupport/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -14,44 +16,7 @@
 #include <sys/stat.h>
 
 namespace {
-class TempFolder {
-public:
-    TempFolder() {
-        char pattern[] = "/tmp/machine-test-XXXXXX";
-        path_ = mkdtemp(pattern);
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-// Sets an environment variable for the scope, restoring the old state.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : name_(name) {
-        const char* old = std::getenv(name);
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        if (value != nullptr) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedVariable() {
-        if (had_) {
-            setenv(name_.c_str(), old_.c_str(), 1);
-        } else {
-            unsetenv(name_.c_str());
-        }
-    }
-
-private:
-    std::string name_, old_;
-    bool had_;
-};
+using testsupport::ScopedEnv;
 
 std::string ExpandError(const std::string& text) {
     try {
@@ -64,9 +29,9 @@ std::string ExpandError(const std::string& text) {
 }
 
 TEST(ExpandEnvironmentVariablesTest, ExpandsDefinedAndRejectsUndefinedVariables) {
-    ScopedVariable a("TAMBERLO_TEST_A", "alpha");
-    ScopedVariable b("TAMBERLO_TEST_B", "");
-    ScopedVariable missing("TAMBERLO_TEST_MISSING", nullptr);
+    ScopedEnv a("TAMBERLO_TEST_A", "alpha");
+    ScopedEnv b("TAMBERLO_TEST_B", "");
+    ScopedEnv missing("TAMBERLO_TEST_MISSING", nullptr);
     const struct {
         std::string text, expanded;
     } expansions[] = {
@@ -95,27 +60,27 @@ TEST(ExpandEnvironmentVariablesTest, ExpandsDefinedAndRejectsUndefinedVariables)
 
 TEST(ExpandEnvironmentVariablesTest, ProgramFilesFoldersThatExist) {
     {
-        ScopedVariable first("ProgramFiles", "/opt/programs");
-        ScopedVariable second("ProgramFiles(x86)", "/opt/programs32");
+        ScopedEnv first("ProgramFiles", "/opt/programs");
+        ScopedEnv second("ProgramFiles(x86)", "/opt/programs32");
         EXPECT_EQ((std::vector<std::string>{"/opt/programs", "/opt/programs32"}), GetProgramFilesDirectories());
     }
-    ScopedVariable first("ProgramFiles", "/opt/programs");
-    ScopedVariable second("ProgramFiles(x86)", nullptr);
+    ScopedEnv first("ProgramFiles", "/opt/programs");
+    ScopedEnv second("ProgramFiles(x86)", nullptr);
     EXPECT_EQ(std::vector<std::string>{"/opt/programs"}, GetProgramFilesDirectories());
 }
 
 TEST(MachineQueriesTest, FreeDiskSpace) {
-    TempFolder folder;
+    testsupport::TempFolder folder("machine-test");
     uint64_t freeBytes = 0, totalBytes = 0;
-    GetFreeDiskSpace(folder.Path(), freeBytes, totalBytes);
+    GetFreeDiskSpace(folder.String(), freeBytes, totalBytes);
     EXPECT_GT(totalBytes, 0u);
     EXPECT_LE(freeBytes, totalBytes);
     try {
-        GetFreeDiskSpace(folder.Path() + "/missing", freeBytes, totalBytes);
+        GetFreeDiskSpace(folder.String() + "/missing", freeBytes, totalBytes);
         ADD_FAILURE();
     } catch (const Exception& e) {
         EXPECT_EQ(101, e.GetCode());
-        EXPECT_EQ("GetFreeDiskSpace : No such file or directory " + folder.Path() + "/missing", e.what());
+        EXPECT_EQ("GetFreeDiskSpace : No such file or directory " + folder.String() + "/missing", e.what());
     }
 }
 
@@ -171,17 +136,17 @@ TEST(MachineQueriesTest, VolumeOfAPathFromTheMountTable) {
 }
 
 TEST(MachineQueriesTest, CanOpenForReading) {
-    TempFolder folder;
-    const std::string file = folder.Path() + "/file";
+    testsupport::TempFolder folder("machine-test");
+    const std::string file = folder.String() + "/file";
     std::ofstream(file) << "x";
-    const std::string fifo = folder.Path() + "/fifo";
+    const std::string fifo = folder.String() + "/fifo";
     ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
     std::string error;
     EXPECT_TRUE(CanOpenForReading(LongPath(file), error));
-    EXPECT_TRUE(CanOpenForReading(LongPath(folder.Path()), error));
+    EXPECT_TRUE(CanOpenForReading(LongPath(folder.String()), error));
     EXPECT_TRUE(CanOpenForReading(LongPath(fifo), error));  // does not wait for a writer
     EXPECT_EQ("", error);
-    EXPECT_FALSE(CanOpenForReading(LongPath(folder.Path() + "/missing"), error));
+    EXPECT_FALSE(CanOpenForReading(LongPath(folder.String() + "/missing"), error));
     EXPECT_EQ("No such file or directory", error);
 }
 
@@ -199,15 +164,15 @@ TEST(FileFinderTest, WildcardMatching) {
 }
 
 TEST(FileFinderTest, FindsMatchingEntriesWithTheirAttributes) {
-    TempFolder folder;
-    std::ofstream(folder.Path() + "/a.txt") << "12345";
-    std::ofstream(folder.Path() + "/b.log") << "";
-    std::ofstream(folder.Path() + "/.hidden") << "";
-    std::filesystem::create_directory(folder.Path() + "/sub");
-    std::filesystem::create_symlink("a.txt", folder.Path() + "/link");
+    testsupport::TempFolder folder("machine-test");
+    std::ofstream(folder.String() + "/a.txt") << "12345";
+    std::ofstream(folder.String() + "/b.log") << "";
+    std::ofstream(folder.String() + "/.hidden") << "";
+    std::filesystem::create_directory(folder.String() + "/sub");
+    std::filesystem::create_symlink("a.txt", folder.String() + "/link");
 
     std::map<std::string, FindData> found;
-    FileFinder all(folder.Path() + "/*.*");
+    FileFinder all(folder.String() + "/*.*");
     FindData data;
     while (all.Next(data)) found[data.fileName] = data;
     EXPECT_FALSE(all.Next(data));  // stays at the end
@@ -220,13 +185,14 @@ TEST(FileFinderTest, FindsMatchingEntriesWithTheirAttributes) {
     EXPECT_EQ(0x80u, found["a.txt"].attributes);
     EXPECT_EQ(5u, found["a.txt"].fileSize);
 
-    FileFinder text(std::u16string(u"") + std::u16string(folder.Path().begin(), folder.Path().end()) + u"/*.txt");
+    const std::string path = folder.String();
+    FileFinder text(std::u16string(u"") + std::u16string(path.begin(), path.end()) + u"/*.txt");
     ASSERT_TRUE(text.Next(data));
     EXPECT_EQ("a.txt", data.fileName);
     EXPECT_FALSE(text.Next(data));
 
     // A search that cannot begin is tried again on the next call.
-    const std::string later = folder.Path() + "/later";
+    const std::string later = folder.String() + "/later";
     FileFinder pending(later + "/*");
     EXPECT_FALSE(pending.Next(data));
     std::filesystem::create_directory(later);

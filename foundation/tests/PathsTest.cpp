@@ -1,6 +1,8 @@
 #include "foundation/Paths.h"
 
 #include "config/BrandingConfig.h"
+#include "testsupport/ScopedEnv.h"
+#include "testsupport/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -36,31 +38,19 @@ TEST(JoinPathTest, AddsOneSeparatorWhereNeeded) {
 // test's own in place of the one beside the test program.
 class PathsTest : public ::testing::Test {
 protected:
-    // The branding cache keeps every path for the life of the process: each
-    // run of a test (also under --gtest_repeat) gets folders of its own.
-    static inline int runs_ = 0;
     void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("paths-" + std::to_string(::getpid()) + "-" + std::to_string(++runs_) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
         fs::create_directories(root_ / "data");
-        const char* old = std::getenv("PROGRAMDATA");
-        if (old) oldProgramData_ = std::make_unique<std::string>(old);
-        ::setenv("PROGRAMDATA", (root_ / "data").c_str(), 1);
         savedBranding_ = GetDefaultBrandingConfigPath();
         SetDefaultBrandingConfigPathForTesting((root_ / "Backup.Branding.config").string());
     }
-    void TearDown() override {
-        SetDefaultBrandingConfigPathForTesting(savedBranding_);
-        if (oldProgramData_) ::setenv("PROGRAMDATA", oldProgramData_->c_str(), 1);
-        else ::unsetenv("PROGRAMDATA");
-        fs::remove_all(root_);
-    }
+    void TearDown() override { SetDefaultBrandingConfigPathForTesting(savedBranding_); }
     std::string Data() const { return (root_ / "data").string(); }
 
-    fs::path root_;
-    std::unique_ptr<std::string> oldProgramData_;
+    // The branding cache keeps every path for the life of the process: each
+    // run of a test (also under --gtest_repeat) gets folders of its own.
+    testsupport::TempFolder folder_{"paths"};
+    const fs::path& root_ = folder_.Path();
+    testsupport::ScopedEnv programData_{"PROGRAMDATA", Data()};
     std::string savedBranding_;
 };
 

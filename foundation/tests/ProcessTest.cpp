@@ -1,6 +1,7 @@
 #include "foundation/Process.h"
 
 #include "foundation/Exception.h"
+#include "testsupport/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -23,13 +24,6 @@ std::string Canonical(const std::string& path) { return std::filesystem::canonic
 
 class ProcessTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/process-test-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        folder_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
     std::shared_ptr<Process> Start(std::vector<std::string> arguments, uint32_t redirect = 0) {
         arguments.insert(arguments.begin(), kChild);
         ProcessStartInfo info(arguments);
@@ -38,7 +32,8 @@ protected:
     }
 
     ProcessLauncher launcher_;
-    std::string folder_;
+    testsupport::TempFolder temp_{"process-test"};
+    const std::string folder_ = temp_.String();
 };
 
 TEST_F(ProcessTest, ArgumentsReachTheChildUnchanged) {

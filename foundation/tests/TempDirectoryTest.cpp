@@ -1,6 +1,8 @@
 #include "foundation/TempDirectory.h"
 
 #include "foundation/Logger.h"
+#include "testsupport/ScopedEnv.h"
+#include "testsupport/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 
 namespace fs = std::filesystem;
 
@@ -16,30 +17,16 @@ namespace {
 
 class TempDirectoryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("tempdir-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-        for (const char* name : {"TMP", "TEMP", "TMPDIR", "PROGRAMDATA"}) {
-            const char* value = std::getenv(name);
-            if (value) saved_[name] = value;
-            ::unsetenv(name);
-        }
-    }
-    void TearDown() override {
-        for (const char* name : {"TMP", "TEMP", "TMPDIR", "PROGRAMDATA"}) {
-            auto found = saved_.find(name);
-            if (found != saved_.end()) ::setenv(name, found->second.c_str(), 1);
-            else ::unsetenv(name);
-        }
-        fs::remove_all(root_);
-    }
-    std::string Root() const { return root_.string(); }
+    std::string Root() const { return folder_.String(); }
 
-    fs::path root_;
-    std::map<std::string, std::string> saved_;
+    // The folder is made before the variables are unset, under the system's
+    // own temporary folder.
+    testsupport::TempFolder folder_{"tempdir"};
+    const fs::path& root_ = folder_.Path();
+    testsupport::ScopedEnv tmp_{"TMP", nullptr};
+    testsupport::ScopedEnv temp_{"TEMP", nullptr};
+    testsupport::ScopedEnv tmpDir_{"TMPDIR", nullptr};
+    testsupport::ScopedEnv programData_{"PROGRAMDATA", nullptr};
 };
 
 TEST_F(TempDirectoryTest, VariablesInOrderThenTmp) {
@@ -84,8 +71,7 @@ TEST_F(TempDirectoryTest, NothingUsableLogsAWarning) {
 
     std::string content;
     for (const auto& entry : fs::directory_iterator(root_ / "logs" / "TempTest")) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        content = testsupport::ReadFile(entry.path());
     }
     EXPECT_NE(std::string::npos, content.find("] [W] [")) << content;
     EXPECT_NE(std::string::npos,

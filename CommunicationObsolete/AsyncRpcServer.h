@@ -1,0 +1,88 @@
+#pragma once
+// The serving end of the RPC transport. It listens on a TCP port, gives every
+// accepted connection a service made by the owner's factory and serves its
+// requests; optionally it checks its connections every 300 seconds and drops
+// dead ones. All socket work runs on one I/O service, driven by the owner's
+// thread through Run.
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include "CommunicationObsolete/RpcServer.h"
+
+class RpcServerSession;
+
+class AsyncRpcServer : public RpcServer {
+public:
+    using Socket = boost::asio::ip::tcp::socket;
+
+    // Listens on the IPv4 any-address at the port that the decimal digits at
+    // the start of `port` give (none: a port of the system's choice). A
+    // number above 65535 raises InvalidArgumentException; a failing socket
+    // step raises boost::system::system_error.
+    AsyncRpcServer(std::shared_ptr<RpcServiceFactory> serviceFactory, const std::string& port,
+                   bool checkDeadConnections, bool keepalive, std::shared_ptr<RpcServerEventHandler> eventHandler);
+    // The same, bound to the IPv4 or IPv6 address `address`.
+    AsyncRpcServer(std::shared_ptr<RpcServiceFactory> serviceFactory, const std::string& address,
+                   const std::string& port, bool checkDeadConnections, bool keepalive,
+                   std::shared_ptr<RpcServerEventHandler> eventHandler);
+    AsyncRpcServer(const AsyncRpcServer&) = delete;
+    AsyncRpcServer& operator=(const AsyncRpcServer&) = delete;
+    ~AsyncRpcServer() override;
+
+    // Names the thread "RPC Communication Thread" and runs the I/O service
+    // until Stop. Errors of a run go to OnError and the loop goes on.
+    void Run() override;
+    // Any thread: ends Run.
+    void Stop() override;
+    // Any thread: closes the socket of the first connection whose session
+    // holds `service` (on the I/O thread). Its table entry goes when the
+    // dead-connection check or a failing write notices.
+    void CloseServiceConnection(const std::shared_ptr<google::protobuf::Service>& service) override;
+
+    // Takes a connected socket on: keep-alive, reverse channel, service,
+    // session. Returns the service made for it.
+    std::shared_ptr<google::protobuf::Service> AddConnection(const std::shared_ptr<Socket>& socket);
+    // Ends a connection of the table: OnDisconnected, ReleaseService, removal,
+    // and the socket is closed. Sockets not in the table are ignored.
+    void CloseConnection(const std::shared_ptr<Socket>& socket, const std::string& reason);
+
+    // The port the server listens on.
+    unsigned short GetPort() const;
+    boost::asio::io_context& GetIoService() { return ioService_; }
+    std::size_t GetConnectionCount() const;
+    // Runs the dead-connection check on the I/O thread now, without waiting
+    // for the timer.
+    void CheckDeadConnectionsNow();
+
+private:
+    void Listen(const boost::asio::ip::tcp::endpoint& endpoint);
+    void StartAccept();
+    void OnAccept(const boost::system::error_code& error);
+    void ArmTimer();
+    void OnCheckDeadConnectionsTimer(const boost::system::error_code& error);
+    void CheckDeadConnections();
+    void CloseSocket(const std::shared_ptr<Socket>& socket);
+
+    std::shared_ptr<RpcServiceFactory> serviceFactory_;
+    boost::asio::io_context ioService_;
+    boost::asio::ip::tcp::acceptor acceptor_;
+    // Keeps Run's loop of the I/O service from running out of work.
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
+    std::shared_ptr<Socket> pendingSocket_;
+    std::map<std::shared_ptr<Socket>, std::shared_ptr<RpcServerSession>> connections_;
+    mutable std::recursive_mutex lock_;
+    std::shared_ptr<RpcServerEventHandler> eventHandler_;
+    bool checkDeadConnections_;
+    std::unique_ptr<boost::asio::steady_timer> deadConnectionsTimer_;
+    bool keepalive_;
+    std::atomic<bool> stopRequested_{false};
+};

@@ -1,0 +1,39 @@
+#include "CommunicationObsolete/RpcChannelFactory.h"
+
+RpcChannelFactory::RpcChannelFactory(const std::string&) : servers_(std::make_shared<Registry>()) {}
+
+std::shared_ptr<RpcClientChannel> RpcChannelFactory::CreateChannel(const std::string& host, const std::string& port,
+                                                                   bool keepalive) {
+    return std::make_shared<RpcClientChannel>(host, port, keepalive);
+}
+
+std::shared_ptr<RpcClientChannel> RpcChannelFactory::CreateChannel(const std::string& host, const std::string& port,
+                                                                   const std::shared_ptr<AsyncRpcServer>& server,
+                                                                   bool keepalive) {
+    if (!server || servers_->find(server.get()) == servers_->end()) return nullptr;
+    return std::make_shared<RpcClientChannel>(host, port, server, keepalive);
+}
+
+std::shared_ptr<AsyncRpcServer> RpcChannelFactory::CreateServer(std::shared_ptr<RpcServiceFactory> serviceFactory,
+                                                                const std::string& port, bool checkDeadConnections,
+                                                                bool keepalive,
+                                                                std::shared_ptr<RpcServerEventHandler> eventHandler) {
+    auto server = std::make_shared<AsyncRpcServer>(std::move(serviceFactory), port, checkDeadConnections, keepalive,
+                                                   std::move(eventHandler));
+    (*servers_)[server.get()] = server;
+    return server;
+}
+
+std::shared_ptr<AsyncRpcServer> RpcChannelFactory::CreateServer(std::shared_ptr<RpcServiceFactory> serviceFactory,
+                                                                const std::string& address, const std::string& port,
+                                                                bool checkDeadConnections, bool keepalive,
+                                                                std::shared_ptr<RpcServerEventHandler> eventHandler) {
+    auto server = std::make_shared<AsyncRpcServer>(std::move(serviceFactory), address, port, checkDeadConnections,
+                                                   keepalive, std::move(eventHandler));
+    (*servers_)[server.get()] = server;
+    return server;
+}
+
+void RpcChannelFactory::DestroyServer(const std::shared_ptr<AsyncRpcServer>& server) {
+    servers_->erase(server.get());
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The client end of the RPC transport: protobuf's RpcChannel over one TCP
+// connection. Every call blocks on the caller's thread; failures leave as the
+// RPC exceptions, never through the controller or the closure.
+//
+// The channel connects on its first call and closes its socket on every
+// transport error, so that the next call connects anew; protocol and logical
+// errors keep the connection unless the reply's framing was lost. One call at
+// a time per channel.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <google/protobuf/service.h>
+
+class AsyncRpcServer;
+
+class RpcClientChannel : public google::protobuf::RpcChannel {
+public:
+    using Socket = boost::asio::ip::tcp::socket;
+
+    // A stand-alone channel to host:port, not yet connected.
+    RpcClientChannel(const std::string& host, const std::string& port, bool keepalive);
+    // The reverse channel of a connection that a server accepted: calls go
+    // back to the peer over the same socket. Reads the peer's address (a
+    // failure raises boost::system::system_error).
+    explicit RpcClientChannel(std::shared_ptr<Socket> acceptedSocket);
+    // A channel whose socket lives on the server's I/O service and that can
+    // hand its connection over to that server.
+    RpcClientChannel(const std::string& host, const std::string& port, std::shared_ptr<AsyncRpcServer> owner,
+                     bool keepalive);
+    RpcClientChannel(const RpcClientChannel&) = delete;
+    RpcClientChannel& operator=(const RpcClientChannel&) = delete;
+    ~RpcClientChannel() override;
+
+    // Sends the request; for every method but "Ping" reads the reply into
+    // `response`. The controller and the closure are not used.
+    void CallMethod(const google::protobuf::MethodDescriptor* method, google::protobuf::RpcController* controller,
+                    const google::protobuf::Message* request, google::protobuf::Message* response,
+                    google::protobuf::Closure* done) override;
+
+    // Bound channels only: the owner server takes the connection on and
+    // serves it; returns the service that it made for it. The channel holds
+    // no connection afterwards.
+    virtual std::shared_ptr<google::protobuf::Service> HandOverToServer();
+
+    // Connects when not connected.
+    void Connect();
+    bool IsConnected() const;
+    int GetEncryptionType() const { return encryptionType_; }
+
+private:
+    class SocketSource;
+
+    void Close();
+    void Send(const std::string& frame);
+    void ConnectTo(const boost::asio::ip::tcp::resolver::results_type& endpoints);
+    void TakeOnConnection();
+
+    std::shared_ptr<AsyncRpcServer> owner_;
+    std::shared_ptr<boost::asio::io_context> ioService_;
+    std::shared_ptr<Socket> socket_;
+    std::string host_;
+    std::string port_;
+    int encryptionType_ = 0;
+    bool cancelPending_ = false;
+    bool keepalive_ = false;
+    // Bytes read from the socket but not yet taken by a reply.
+    std::vector<char> readAhead_;
+    std::size_t readAheadBegin_ = 0;
+    std::size_t readAheadEnd_ = 0;
+};

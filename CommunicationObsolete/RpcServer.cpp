@@ -1,0 +1,7 @@
+#include "CommunicationObsolete/RpcServer.h"
+
+RpcServer::~RpcServer() = default;
+
+RpcServerEventHandler::~RpcServerEventHandler() = default;
+
+RpcServiceFactory::~RpcServiceFactory() = default;

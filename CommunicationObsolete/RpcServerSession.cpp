@@ -1,0 +1,250 @@
+#include "CommunicationObsolete/RpcServerSession.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
+
+#include "CommunicationObsolete/AsyncRpcServer.h"
+#include "CommunicationObsolete/RpcCallController.h"
+#include "CommunicationObsolete/RpcExceptions.h"
+#include "CommunicationObsolete/RpcFraming.h"
+#include "RpcHeader.pb.h"
+#include "foundation/Logger.h"
+
+namespace {
+
+const char kPingMethod[] = "Ping";
+// A service's own error text keeps at most this many bytes.
+const std::size_t kLogicalErrorTextLimit = 899;
+// A reply buffer that grew beyond this is given back after the write.
+const std::size_t kKeptCapacity = 8192;
+// Size of the read-ahead buffer.
+const std::size_t kReadAhead = 8192;
+// Method names of real services are far shorter.
+const std::size_t kEchoedNameLimit = 255;
+
+// Cuts `text` so that the header shrinks by at least `excess` bytes.
+void CutBy(std::string* text, std::size_t excess) {
+    *text = CutUtf8(*text, text->size() > excess ? text->size() - excess : 0);
+}
+
+// The reply header must fit in three size digits. An echoed method name that
+// is longer than any real one gives way first (the client does not read it),
+// then the error text, then the rest of the name.
+void FitReplyHeader(Rpc::ResponseHeader* reply) {
+    std::size_t size = reply->ByteSizeLong();
+    std::string* name = reply->mutable_header()->mutable_methodname();
+    if (size > kRpcMaxHeaderSize && name->size() > kEchoedNameLimit) {
+        *name = CutUtf8(*name, kEchoedNameLimit);
+        size = reply->ByteSizeLong();
+    }
+    if (size > kRpcMaxHeaderSize && reply->has_errortext()) {
+        CutBy(reply->mutable_errortext(), size - kRpcMaxHeaderSize);
+        size = reply->ByteSizeLong();
+    }
+    if (size > kRpcMaxHeaderSize) {
+        CutBy(reply->mutable_header()->mutable_methodname(), size - kRpcMaxHeaderSize);
+    }
+}
+
+void SetFailure(Rpc::ResponseHeader* reply, int code, const std::string& text,
+                Rpc::ResponseHeader::ExceptionType type) {
+    reply->set_succeeded(false);
+    reply->mutable_header()->set_messagesize(0);
+    reply->set_errorcode(code);
+    reply->set_errortext(text);
+    reply->set_exceptiontype(type);
+}
+
+}  // namespace
+
+bool ServeRpcRequest(google::protobuf::Service& service, const Rpc::RequestHeader& header, const char* body,
+                     std::size_t bodySize, int encryptionType, std::string* reply) {
+    const std::string& name = header.header().methodname();
+    const google::protobuf::MethodDescriptor* method = service.GetDescriptor()->FindMethodByName(name);
+
+    Rpc::ResponseHeader replyHeader;
+    replyHeader.mutable_header()->set_methodname(name);
+    replyHeader.mutable_header()->set_messagesize(0);
+    replyHeader.set_succeeded(false);
+
+    std::unique_ptr<google::protobuf::Message> response;
+    if (method != nullptr) {
+        try {
+            std::unique_ptr<google::protobuf::Message> request(service.GetRequestPrototype(method).New());
+            if (bodySize != 0) ParseMessage(request.get(), body, bodySize);
+            response.reset(service.GetResponsePrototype(method).New());
+            RpcCallController controller;
+            service.CallMethod(method, &controller, request.get(), response.get(), nullptr);
+            const int size = BodySizeOf(*response);
+            replyHeader.set_succeeded(true);
+            replyHeader.mutable_header()->set_messagesize(size);
+        } catch (const RpcLogicalError& e) {
+            response.reset();
+            SetFailure(&replyHeader, e.GetCode(), CutUtf8(e.what(), kLogicalErrorTextLimit),
+                       Rpc::ResponseHeader::RpcLogicalError);
+        } catch (const std::exception& e) {
+            response.reset();
+            SetFailure(&replyHeader, 0, e.what(), Rpc::ResponseHeader::RpcLogicalError);
+        }
+    } else {
+        SetFailure(&replyHeader, 0, "Unknown method '" + name + "'.", Rpc::ResponseHeader::RpcProtocolError);
+    }
+
+    // "Ping" is one-way: the client reads no reply, so any reply, even an
+    // error, would be taken for the reply of its next call.
+    if (name == kPingMethod) return false;
+
+    FitReplyHeader(&replyHeader);
+    reply->clear();
+    const std::size_t responseSize = static_cast<std::size_t>(replyHeader.header().messagesize());
+    AppendFrame(reply, replyHeader, response.get(), responseSize, encryptionType);
+    return true;
+}
+
+RpcServerSession::RpcServerSession(AsyncRpcServer* server, std::shared_ptr<google::protobuf::Service> service,
+                                   std::shared_ptr<Socket> socket)
+    : server_(server),
+      service_(std::move(service)),
+      socket_(std::move(socket)),
+      peerAddress_(socket_->remote_endpoint().address().to_string()),
+      encryptionType_(EncryptionTypeFor(socket_->remote_endpoint().address())),
+      reader_(encryptionType_),
+      incoming_(kReadAhead) {}
+
+void RpcServerSession::Start() {
+    auto self = shared_from_this();
+    boost::asio::dispatch(socket_->get_executor(), [self] { self->StartRead(); });
+}
+
+void RpcServerSession::StartRead() {
+    auto self = shared_from_this();
+    std::size_t room = 0;
+    char* place = reader_.PrepareRead(&room);
+    if (room >= incoming_.size()) {
+        socket_->async_read_some(boost::asio::buffer(place, room),
+                                 [self](const boost::system::error_code& error, std::size_t got) {
+                                     self->OnRead(error, got, true);
+                                 });
+        return;
+    }
+    socket_->async_read_some(boost::asio::buffer(incoming_),
+                             [self](const boost::system::error_code& error, std::size_t got) {
+                                 self->OnRead(error, got, false);
+                             });
+}
+
+void RpcServerSession::OnRead(const boost::system::error_code& error, std::size_t count, bool direct) {
+    if (error == boost::asio::error::operation_aborted) {
+        // Cancelled by a call through the reverse channel, or the socket was
+        // closed: no further read.
+        return;
+    }
+    if (error) {
+        Close(error.message());
+        return;
+    }
+    try {
+        if (direct) {
+            if (!Advance(count)) return;
+        } else {
+            incomingBegin_ = 0;
+            incomingEnd_ = count;
+        }
+        ProcessData();
+    } catch (const std::exception& e) {
+        Close(e.what());
+    } catch (...) {
+        Close("Unknown error while serving a request.");
+    }
+}
+
+void RpcServerSession::ProcessData() {
+    while (incomingBegin_ < incomingEnd_) {
+        std::size_t room = 0;
+        char* place = reader_.PrepareRead(&room);
+        const std::size_t take = std::min(room, incomingEnd_ - incomingBegin_);
+        std::copy(incoming_.data() + incomingBegin_, incoming_.data() + incomingBegin_ + take, place);
+        incomingBegin_ += take;
+        if (!Advance(take)) return;
+    }
+    StartRead();
+}
+
+bool RpcServerSession::Advance(std::size_t count) {
+    if (!reader_.Commit(count)) return true;
+    if (ServeRpcRequest(*service_, reader_.GetHeader(), reader_.GetBody(), reader_.GetBodySize(), encryptionType_,
+                        &reply_)) {
+        StartWrite();
+        return false;
+    }
+    // A one-way call: on with the next request.
+    reader_.Restart();
+    return true;
+}
+
+void RpcServerSession::StartWrite() {
+    auto self = shared_from_this();
+    boost::asio::async_write(*socket_, boost::asio::buffer(reply_),
+                             [self](const boost::system::error_code& error, std::size_t) { self->OnWrite(error); });
+}
+
+void RpcServerSession::OnWrite(const boost::system::error_code& error) {
+    if (error) {
+        Close(error.message());
+        return;
+    }
+    try {
+        Restart();
+    } catch (const std::exception& e) {
+        Close(e.what());
+    }
+}
+
+void RpcServerSession::Restart() {
+    if (reply_.capacity() > kKeptCapacity) {
+        std::string().swap(reply_);
+    } else {
+        reply_.clear();
+    }
+    reader_.Restart();
+    ProcessData();  // bytes that came with the last request, then more
+}
+
+void RpcServerSession::Close(const std::string& reason) {
+    try {
+        server_->CloseConnection(socket_, reason);
+    } catch (const std::exception& e) {
+        MakeLogRecord(LogLevelDebug) << "RpcServerSession::Close() : " << e.what();
+    }
+}
+
+bool RpcServerSession::CheckConnection() {
+    if (!service_) return false;
+    const google::protobuf::MethodDescriptor* ping = service_->GetDescriptor()->FindMethodByName(kPingMethod);
+    if (ping == nullptr) {
+        // Nothing to ask; the socket itself was found alive.
+        return true;
+    }
+    try {
+        // For the service contract these are PingRequest and PingResponse.
+        std::unique_ptr<google::protobuf::Message> request(service_->GetRequestPrototype(ping).New());
+        std::unique_ptr<google::protobuf::Message> response(service_->GetResponsePrototype(ping).New());
+        RpcCallController controller;
+        const std::time_t before = std::time(nullptr);
+        service_->CallMethod(ping, &controller, request.get(), response.get(), nullptr);
+        const std::time_t after = std::time(nullptr);
+        if (after - before > 1) {
+            MakeLogRecord(LogLevelDebug) << "CheckConnection() took longer than expected (" << (after - before)
+                                         << "s).";
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}

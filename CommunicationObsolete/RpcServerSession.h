@@ -1,0 +1,73 @@
+#pragma once
+// One accepted connection of an AsyncRpcServer: reads requests, calls the
+// connection's service, writes each reply in one write, then reads the next
+// request. Everything runs on the server's I/O thread. Pending reads and
+// writes share the session's ownership, so it stays valid while they run even
+// after the server has dropped it from its table.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <google/protobuf/service.h>
+
+#include "CommunicationObsolete/RpcRequestReader.h"
+
+class AsyncRpcServer;
+
+// Serves one complete request with `service` and builds its reply frame into
+// `reply`. Returns false when no reply goes out: a "Ping" is one-way, whether
+// it succeeded or not. Error texts are cut (at a UTF-8 boundary) so that the
+// reply header always fits in three size digits.
+bool ServeRpcRequest(google::protobuf::Service& service, const Rpc::RequestHeader& header, const char* body,
+                     std::size_t bodySize, int encryptionType, std::string* reply);
+
+class RpcServerSession : public std::enable_shared_from_this<RpcServerSession> {
+public:
+    using Socket = boost::asio::ip::tcp::socket;
+
+    // Reads the peer's address (a failure raises boost::system::system_error).
+    RpcServerSession(AsyncRpcServer* server, std::shared_ptr<google::protobuf::Service> service,
+                     std::shared_ptr<Socket> socket);
+
+    // Starts reading the first request (on the I/O thread).
+    void Start();
+
+    // The liveness check: a "Ping" call on the service. False when the
+    // session has no service or the call fails. A service without "Ping"
+    // cannot be asked and counts as alive.
+    bool CheckConnection();
+
+    const std::string& GetPeerAddress() const { return peerAddress_; }
+    const std::shared_ptr<google::protobuf::Service>& GetService() const { return service_; }
+    int GetEncryptionType() const { return encryptionType_; }
+
+private:
+    void StartRead();
+    void OnRead(const boost::system::error_code& error, std::size_t count, bool direct);
+    // Hands the read-ahead bytes to the reader; serves each request that
+    // completes; reads more when they run out.
+    void ProcessData();
+    // The reader took `count` bytes; serves the request when it is complete.
+    // False when a reply is being written.
+    bool Advance(std::size_t count);
+    void StartWrite();
+    void OnWrite(const boost::system::error_code& error);
+    void Restart();
+    void Close(const std::string& reason);
+
+    AsyncRpcServer* server_;
+    std::shared_ptr<google::protobuf::Service> service_;
+    std::shared_ptr<Socket> socket_;
+    std::string peerAddress_;
+    int encryptionType_;
+    RpcRequestReader reader_;
+    // Small reads land here first, so that the digits, the header and a small
+    // body take one system call; large bodies are read straight into the
+    // reader.
+    std::vector<char> incoming_;
+    std::size_t incomingBegin_ = 0;
+    std::size_t incomingEnd_ = 0;
+    std::string reply_;
+};
