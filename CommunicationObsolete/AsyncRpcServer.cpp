@@ -1,7 +1,5 @@
 #include "CommunicationObsolete/AsyncRpcServer.h"
 
-#include "foundation/SignalSupport.h"
-
 #include <chrono>
 #include <utility>
 #include <vector>
@@ -19,6 +17,10 @@
 namespace {
 
 const std::chrono::seconds kCheckInterval(300);
+// Only Run's thread runs the I/O service; other threads merely post to it.
+const int kOneThread = 1;
+// Pause before accepting again after a failed accept.
+const std::chrono::milliseconds kAcceptBackoff(100);
 const unsigned long kMaxPort = 65535;
 
 // The decimal number that the text begins with; 0 (a port of the system's
@@ -41,10 +43,12 @@ AsyncRpcServer::AsyncRpcServer(std::shared_ptr<RpcServiceFactory> serviceFactory
                                bool checkDeadConnections, bool keepalive,
                                std::shared_ptr<RpcServerEventHandler> eventHandler)
     : serviceFactory_(std::move(serviceFactory)),
+      ioService_(kOneThread),
       acceptor_(ioService_),
       work_(boost::asio::make_work_guard(ioService_)),
       eventHandler_(eventHandler ? std::move(eventHandler) : std::make_shared<NullRpcServerEventHandler>()),
       checkDeadConnections_(checkDeadConnections),
+      acceptBackoffTimer_(ioService_),
       keepalive_(keepalive) {
     Listen(boost::asio::ip::tcp::endpoint(boost::asio::ip::address_v4::any(), ParsePort(port)));
 }
@@ -53,10 +57,12 @@ AsyncRpcServer::AsyncRpcServer(std::shared_ptr<RpcServiceFactory> serviceFactory
                                const std::string& port, bool checkDeadConnections, bool keepalive,
                                std::shared_ptr<RpcServerEventHandler> eventHandler)
     : serviceFactory_(std::move(serviceFactory)),
+      ioService_(kOneThread),
       acceptor_(ioService_),
       work_(boost::asio::make_work_guard(ioService_)),
       eventHandler_(eventHandler ? std::move(eventHandler) : std::make_shared<NullRpcServerEventHandler>()),
       checkDeadConnections_(checkDeadConnections),
+      acceptBackoffTimer_(ioService_),
       keepalive_(keepalive) {
     Listen(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address(address), ParsePort(port)));
 }
@@ -77,6 +83,7 @@ AsyncRpcServer::~AsyncRpcServer() {
     stopRequested_ = true;
     ioService_.stop();
     if (deadConnectionsTimer_) deadConnectionsTimer_->cancel();
+    acceptBackoffTimer_.cancel();
     boost::system::error_code ignored;
     acceptor_.close(ignored);
     std::map<std::shared_ptr<Socket>, std::shared_ptr<RpcServerSession>> connections;
@@ -127,6 +134,8 @@ void AsyncRpcServer::OnAccept(const boost::system::error_code& error) {
         socket->close(ignored);
         // A closed acceptor would fail every further accept at once.
         if (!acceptor_.is_open() || stopRequested_) return;
+        StartAcceptAfterBackoff();
+        return;
     } else {
         try {
             AddConnection(socket);
@@ -137,6 +146,14 @@ void AsyncRpcServer::OnAccept(const boost::system::error_code& error) {
         }
     }
     StartAccept();
+}
+
+void AsyncRpcServer::StartAcceptAfterBackoff() {
+    acceptBackoffTimer_.expires_after(kAcceptBackoff);
+    acceptBackoffTimer_.async_wait([this](const boost::system::error_code& error) {
+        if (error || stopRequested_ || !acceptor_.is_open()) return;
+        StartAccept();
+    });
 }
 
 std::shared_ptr<google::protobuf::Service> AsyncRpcServer::AddConnection(const std::shared_ptr<Socket>& socket) {

@@ -67,6 +67,10 @@ private:
     void Listen(const boost::asio::ip::tcp::endpoint& endpoint);
     void StartAccept();
     void OnAccept(const boost::system::error_code& error);
+    // After a failed accept: the next one starts when the back-off timer
+    // expires, so that an error that repeats at once (out of descriptors,
+    // the connection still waiting in the backlog) does not spin the thread.
+    void StartAcceptAfterBackoff();
     void ArmTimer();
     void OnCheckDeadConnectionsTimer(const boost::system::error_code& error);
     void CheckDeadConnections();
@@ -83,6 +87,7 @@ private:
     std::shared_ptr<RpcServerEventHandler> eventHandler_;
     bool checkDeadConnections_;
     std::unique_ptr<boost::asio::steady_timer> deadConnectionsTimer_;
+    boost::asio::steady_timer acceptBackoffTimer_;
     bool keepalive_;
     std::atomic<bool> stopRequested_{false};
 };

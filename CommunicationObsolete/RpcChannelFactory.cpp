@@ -10,7 +10,11 @@ std::shared_ptr<RpcClientChannel> RpcChannelFactory::CreateChannel(const std::st
 std::shared_ptr<RpcClientChannel> RpcChannelFactory::CreateChannel(const std::string& host, const std::string& port,
                                                                    const std::shared_ptr<AsyncRpcServer>& server,
                                                                    bool keepalive) {
-    if (!server || servers_->find(server.get()) == servers_->end()) return nullptr;
+    if (!server) return nullptr;
+    {
+        std::lock_guard<std::mutex> guard(servers_->lock);
+        if (servers_->servers.find(server.get()) == servers_->servers.end()) return nullptr;
+    }
     return std::make_shared<RpcClientChannel>(host, port, server, keepalive);
 }
 
@@ -20,7 +24,8 @@ std::shared_ptr<AsyncRpcServer> RpcChannelFactory::CreateServer(std::shared_ptr<
                                                                 std::shared_ptr<RpcServerEventHandler> eventHandler) {
     auto server = std::make_shared<AsyncRpcServer>(std::move(serviceFactory), port, checkDeadConnections, keepalive,
                                                    std::move(eventHandler));
-    (*servers_)[server.get()] = server;
+    std::lock_guard<std::mutex> guard(servers_->lock);
+    servers_->servers[server.get()] = server;
     return server;
 }
 
@@ -30,10 +35,12 @@ std::shared_ptr<AsyncRpcServer> RpcChannelFactory::CreateServer(std::shared_ptr<
                                                                 std::shared_ptr<RpcServerEventHandler> eventHandler) {
     auto server = std::make_shared<AsyncRpcServer>(std::move(serviceFactory), address, port, checkDeadConnections,
                                                    keepalive, std::move(eventHandler));
-    (*servers_)[server.get()] = server;
+    std::lock_guard<std::mutex> guard(servers_->lock);
+    servers_->servers[server.get()] = server;
     return server;
 }
 
 void RpcChannelFactory::DestroyServer(const std::shared_ptr<AsyncRpcServer>& server) {
-    servers_->erase(server.get());
+    std::lock_guard<std::mutex> guard(servers_->lock);
+    servers_->servers.erase(server.get());
 }

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "CommunicationObsolete/AsyncRpcServer.h"
@@ -32,6 +33,10 @@ public:
     void DestroyServer(const std::shared_ptr<AsyncRpcServer>& server);
 
 private:
-    using Registry = std::map<const AsyncRpcServer*, std::shared_ptr<AsyncRpcServer>>;
+    // Copies of a factory may be used from several threads at once.
+    struct Registry {
+        std::mutex lock;
+        std::map<const AsyncRpcServer*, std::shared_ptr<AsyncRpcServer>> servers;
+    };
     std::shared_ptr<Registry> servers_;
 };

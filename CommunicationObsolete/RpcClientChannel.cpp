@@ -1,8 +1,11 @@
 #include "CommunicationObsolete/RpcClientChannel.h"
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <vector>
 
+#include <boost/asio/post.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 #include <google/protobuf/descriptor.h>
@@ -19,6 +22,10 @@ namespace {
 
 const char kPingMethod[] = "Ping";
 const std::size_t kReadAhead = 8192;
+// How long a reverse channel waits for the server's thread to cancel its
+// pending read before it cancels from the calling thread.
+const std::chrono::seconds kCancelWait(5);
+const std::chrono::milliseconds kCancelPoll(10);
 
 }  // namespace
 
@@ -140,6 +147,39 @@ void RpcClientChannel::TakeOnConnection() {
     }
 }
 
+void RpcClientChannel::CancelPendingOperations() {
+    const std::shared_ptr<Socket> socket = socket_;
+    auto cancel = [socket] {
+        boost::system::error_code ignored;
+        socket->cancel(ignored);
+    };
+    const auto executor = socket->get_executor();
+    const auto* ioExecutor = executor.target<boost::asio::io_context::executor_type>();
+    if (ioExecutor != nullptr && ioExecutor->running_in_this_thread()) {
+        cancel();
+        return;
+    }
+    // A socket is not safe to touch from two threads: when another thread
+    // runs the server's I/O service, the cancel is handed to it, and the call
+    // waits until it has run.
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> cancelled = done->get_future();
+    boost::asio::post(executor, [cancel, done] {
+        cancel();
+        done->set_value();
+    });
+    const boost::asio::io_context* context = ioExecutor != nullptr ? &ioExecutor->context() : nullptr;
+    const auto deadline = std::chrono::steady_clock::now() + kCancelWait;
+    while (cancelled.wait_for(kCancelPoll) != std::future_status::ready) {
+        if ((context != nullptr && context->stopped()) || std::chrono::steady_clock::now() >= deadline) {
+            // No thread runs the I/O service (the server stopped): nothing
+            // else touches the socket now.
+            cancel();
+            return;
+        }
+    }
+}
+
 void RpcClientChannel::Send(const std::string& frame) {
     boost::system::error_code error;
     const std::size_t sent = boost::asio::write(*socket_, boost::asio::buffer(frame), error);
@@ -155,10 +195,7 @@ void RpcClientChannel::CallMethod(const google::protobuf::MethodDescriptor* meth
                                   google::protobuf::Message* response, google::protobuf::Closure*) {
     Connect();
     if (cancelPending_) {
-        // A reverse channel: the server's pending read on this socket must
-        // not take the reply of this call.
-        boost::system::error_code ignored;
-        socket_->cancel(ignored);
+        CancelPendingOperations();
         cancelPending_ = false;
     }
 

@@ -56,6 +56,10 @@ private:
     class SocketSource;
 
     void Close();
+    // A reverse channel's first call: the server's pending read on the
+    // socket must end (as aborted) so that it does not take this call's
+    // reply. Runs on the thread of the socket's I/O service.
+    void CancelPendingOperations();
     void Send(const std::string& frame);
     void ConnectTo(const boost::asio::ip::tcp::resolver::results_type& endpoints);
     void TakeOnConnection();

@@ -224,27 +224,32 @@ void RpcServerSession::Close(const std::string& reason) {
     }
 }
 
-bool RpcServerSession::CheckConnection() {
-    if (!service_) return false;
-    const google::protobuf::MethodDescriptor* ping = service_->GetDescriptor()->FindMethodByName(kPingMethod);
+bool CheckServiceConnection(google::protobuf::Service* service, const std::function<std::time_t()>& now,
+                            ILogger& logger) {
+    if (service == nullptr) return false;
+    const google::protobuf::MethodDescriptor* ping = service->GetDescriptor()->FindMethodByName(kPingMethod);
     if (ping == nullptr) {
         // Nothing to ask; the socket itself was found alive.
         return true;
     }
     try {
         // For the service contract these are PingRequest and PingResponse.
-        std::unique_ptr<google::protobuf::Message> request(service_->GetRequestPrototype(ping).New());
-        std::unique_ptr<google::protobuf::Message> response(service_->GetResponsePrototype(ping).New());
+        std::unique_ptr<google::protobuf::Message> request(service->GetRequestPrototype(ping).New());
+        std::unique_ptr<google::protobuf::Message> response(service->GetResponsePrototype(ping).New());
         RpcCallController controller;
-        const std::time_t before = std::time(nullptr);
-        service_->CallMethod(ping, &controller, request.get(), response.get(), nullptr);
-        const std::time_t after = std::time(nullptr);
+        const std::time_t before = now();
+        service->CallMethod(ping, &controller, request.get(), response.get(), nullptr);
+        const std::time_t after = now();
         if (after - before > 1) {
-            MakeLogRecord(LogLevelDebug) << "CheckConnection() took longer than expected (" << (after - before)
-                                         << "s).";
+            LogRecord(logger, LogLevelDebug) << "CheckConnection() took longer than expected (" << (after - before)
+                                             << "s).";
         }
         return true;
     } catch (const std::exception&) {
         return false;
     }
+}
+
+bool RpcServerSession::CheckConnection() {
+    return CheckServiceConnection(service_.get(), [] { return std::time(nullptr); }, GetLogger());
 }

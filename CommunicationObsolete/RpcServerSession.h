@@ -5,6 +5,8 @@
 // writes share the session's ownership, so it stays valid while they run even
 // after the server has dropped it from its table.
 
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "CommunicationObsolete/RpcRequestReader.h"
 
 class AsyncRpcServer;
+class ILogger;
 
 // Serves one complete request with `service` and builds its reply frame into
 // `reply`. Returns false when no reply goes out: a "Ping" is one-way, whether
@@ -22,6 +25,13 @@ class AsyncRpcServer;
 // reply header always fits in three size digits.
 bool ServeRpcRequest(google::protobuf::Service& service, const Rpc::RequestHeader& header, const char* body,
                      std::size_t bodySize, int encryptionType, std::string* reply);
+
+// The liveness check of a connection's service: its "Ping" method called
+// with an empty request. False without a service or when the call raises; a
+// service without "Ping" cannot be asked and counts as alive. A call that
+// took more than a second by `now` (whole seconds) is logged at Debug.
+bool CheckServiceConnection(google::protobuf::Service* service, const std::function<std::time_t()>& now,
+                            ILogger& logger);
 
 class RpcServerSession : public std::enable_shared_from_this<RpcServerSession> {
 public:

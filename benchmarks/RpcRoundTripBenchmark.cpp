@@ -1,6 +1,12 @@
 // One call round trip through our channel and server, against a raw TCP
 // ping-pong of the very same bytes on loopback. Prints the ratio of the two
 // and fails when the call costs more than 1.5 times the raw exchange.
+//
+// Single runs of a loopback exchange swing with the scheduler and with other
+// load on the machine, so each benchmark runs several times, the repetitions
+// of the two are interleaved (a burst of load then hits both alike), and the
+// fastest repetition of each is compared: load only ever adds time, so the
+// fastest run is the one closest to the cost of the code itself.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +33,7 @@
 namespace {
 
 const double kAllowedRatio = 1.5;
+const int kRepetitions = 7;
 const char kText[] = "round trip";
 
 class EchoService : public RpcTest::TestService {
@@ -97,7 +105,7 @@ void BM_RpcCall(benchmark::State& state) {
     server->Stop();
     serving.join();
 }
-BENCHMARK(BM_RpcCall)->UseRealTime();
+BENCHMARK(BM_RpcCall)->UseRealTime()->MinTime(0.3)->Repetitions(kRepetitions);
 
 void BM_RawPingPong(benchmark::State& state) {
     RpcTest::EchoRequest request;
@@ -141,16 +149,18 @@ void BM_RawPingPong(benchmark::State& state) {
     peer.join();
     ::close(listener);
 }
-BENCHMARK(BM_RawPingPong)->UseRealTime();
+BENCHMARK(BM_RawPingPong)->UseRealTime()->MinTime(0.3)->Repetitions(kRepetitions);
 
-// Prints as usual and keeps each benchmark's time per iteration.
+// Prints as usual and keeps each benchmark's fastest time per iteration.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+                const double time = run.GetAdjustedRealTime();
+                const auto known = times.find(run.run_name.function_name);
+                if (known == times.end() || time < known->second) times[run.run_name.function_name] = time;
             }
         }
     }
@@ -160,7 +170,12 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);  // options given later win
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -155,6 +155,11 @@ bool IniDocument::Parse(std::istream& input) {
 
 bool IniDocument::Write(const AtomicWriteOptions& options) {
     writeError_.clear();
+    if (readStatus_ != IniReadStatus::NotRead && !ReadWhole()) {
+        // Printing only what was read would drop the rest of the file.
+        writeError_ = "The file was not read whole: " + path_ + " is left unchanged";
+        return false;
+    }
     bool holdsLineFeed = false;
     for (const std::string& text : headerComments_) holdsLineFeed |= HoldsLineFeed(text);
     for (std::size_t i = 0; i < sections_.size(); ++i) {

@@ -55,9 +55,11 @@ public:
     bool ReadWhole() const;
 
     // Replaces the file by the printed document, with "\r\n" line ends.
-    // False, with the file left as it was, when it cannot be written or when
-    // a text of the document holds a line feed (it would print as a line of
-    // its own); GetWriteError then describes why.
+    // False, with the file left as it was, when it cannot be written, when
+    // the last Read or Parse stopped before the end or could not read the
+    // file (see ReadWhole), or when a text of the document holds a line feed
+    // (it would print as a line of its own); GetWriteError then describes
+    // why.
     bool Write(const AtomicWriteOptions& options = AtomicWriteOptions());
     const std::string& GetWriteError() const { return writeError_; }
     // Prints the document with "\n" line ends. Always true.

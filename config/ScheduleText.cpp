@@ -2,18 +2,37 @@
 
 #include <boost/lexical_cast.hpp>
 
+#include <cstdint>
 #include <locale>
 #include <sstream>
+#include <typeinfo>
 #include <vector>
 
 #include "foundation/Exception.h"
 
 namespace {
 
-// A whole text of an optional sign and digits within 32 bits; anything else
-// throws boost::bad_lexical_cast.
+// A whole text of an optional sign and ASCII digits within 32 bits; anything
+// else throws boost::bad_lexical_cast, the error of the number conversion.
+// Read by hand rather than with lexical_cast itself, which honours the global
+// locale's digit grouping (so "1,000" would read as 1000 under some locales).
 std::int32_t ReadInteger(const std::string& text) {
-    return boost::lexical_cast<std::int32_t>(text);
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    if (i == text.size()) throw boost::bad_lexical_cast(typeid(std::string), typeid(std::int32_t));
+    const std::int64_t limit = negative ? 2147483648LL : 2147483647LL;
+    std::int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9') throw boost::bad_lexical_cast(typeid(std::string), typeid(std::int32_t));
+        value = value * 10 + (c - '0');
+        if (value > limit) throw boost::bad_lexical_cast(typeid(std::string), typeid(std::int32_t));
+    }
+    return static_cast<std::int32_t>(negative ? -value : value);
 }
 
 [[noreturn]] void Fail(const char* message) {
@@ -25,7 +44,13 @@ ScheduleRange ParseTimeField(const std::string& field, std::int32_t max, const c
     std::int32_t step = -1;
     bool any = false;
     ParseScheduleField(field, value, step, any);
-    if (any) return ScheduleRange(0, 0, max, step == -1 ? 1 : step);
+    if (any) {
+        // "*" alone (or with nothing after its "/") steps by 1; a step that
+        // was given is kept as it is, -1 included.
+        const std::size_t slash = field.find('/');
+        const bool stepGiven = slash != std::string::npos && slash + 1 < field.size();
+        return ScheduleRange(0, 0, max, stepGiven ? step : 1);
+    }
     if (value < 0 || value > max) Fail(message);
     return ScheduleRange(value, 0, max, 0);
 }

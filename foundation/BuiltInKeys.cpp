@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <mutex>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -10,7 +13,13 @@ const char kDefaultPassphrase[] = "Qv7#tLm2@Rz9";        // 12 characters
 const char kDefaultSalt[] = "s3Ed!LoaD-kEy&Salt";        // 18 characters
 const char kDefaultRpcKey[] = "\x5a\xc3\x17\x9e\x42\xb8\x6d\x01\xf4\x2c";  // 10 bytes
 
+// Each variable is reported once per process: the keys are read on every
+// use (every branding file read, every frame), and one line says it all.
 void ReportIgnored(const char* name) {
+    static std::mutex lock;
+    static std::set<std::string>* reported = new std::set<std::string>;  // lives until exit
+    std::lock_guard<std::mutex> guard(lock);
+    if (!reported->insert(name).second) return;
     std::cerr << "Ignoring " << name << ": the value has the wrong form; the default is used.\n";
 }
 

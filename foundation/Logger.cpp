@@ -1,6 +1,7 @@
 #include "foundation/Logger.h"
 
 #include "foundation/Paths.h"
+#include "foundation/Win32Exception.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -280,7 +281,15 @@ void Logger::Write(int level, const std::string& text) {
         }
         if (fd_ < 0) {
             currentPath_ = GetLogFilePath(name_, createDirectory_, &fileStart_);
-            OpenFile(currentPath_);
+            if (OpenFile(currentPath_)) {
+                openFailureReported_ = false;
+            } else if (!openFailureReported_) {
+                // Said once, not for every lost line, until an open succeeds.
+                int error = errno;
+                std::cerr << "Failed to open log file " << currentPath_ << ": " << GetErrorDescription(error)
+                          << std::endl;
+                openFailureReported_ = true;
+            }
         }
         // A file that could not be opened loses the line; the next Write
         // tries to open it again.

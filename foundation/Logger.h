@@ -88,7 +88,8 @@ public:
     void SetHeader(const std::string& text) override;
     void SetCreateDirectory(bool create) override;
     // A failure to create the log folder or to convert the time leaves as an
-    // exception; a file that cannot be opened drops the line silently.
+    // exception; a file that cannot be opened drops the line (the first such
+    // failure is reported on standard error) and the next Write tries again.
     void Write(int level, const std::string& text) override;
     bool IsEnabled(int level) override;
     void ClearFlag() override;
@@ -140,6 +141,7 @@ private:
     int retentionMaximumMiB_ = 0;
     std::string header_;
     bool headerWritten_ = true;
+    bool openFailureReported_ = false;
     Clock clock_;
     ThreadIdSource threadId_;
 };

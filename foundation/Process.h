@@ -8,7 +8,10 @@
 // argument vector (no shell, no quoting), with every descriptor other than
 // its three standard streams closed. Exit codes are known for the processes
 // started here; a process that died of a signal reports 128 + the signal,
-// except that one ended by this object's Kill reports 0.
+// except that one ended by this object's Kill reports 0. A child whose
+// Process is destroyed while it still runs is left running and is reaped by
+// a later call of the launcher (or another Process's destructor) after it
+// ended, so that it does not stay a zombie until this process ends.
 
 #include <cstdint>
 #include <istream>

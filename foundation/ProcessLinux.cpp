@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -72,6 +73,48 @@ ssize_t WriteWithoutSigpipe(int fd, const char* data, size_t size) {
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     errno = error;
     return written;
+}
+
+// Children whose Process went away while they still ran. Each is reaped by a
+// later call of the launcher or of another child's destructor once it has
+// ended, so that none stays a zombie until this process ends. Nothing here
+// waits: a child that runs on keeps its entry.
+struct PendingChildren {
+    std::mutex mutex;
+    std::vector<int> pidfds;
+};
+
+PendingChildren& Pending() {
+    static PendingChildren* pending = new PendingChildren;  // used until exit
+    return *pending;
+}
+
+// True when the child behind `pidfd` still runs; otherwise it is reaped.
+bool ReapUnlessRunning(int pidfd) {
+    siginfo_t info{};
+    if (waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidfd), &info, WEXITED | WNOHANG) != 0) {
+        return false;  // already reaped, or not ours to reap
+    }
+    return info.si_pid == 0;
+}
+
+void ReapPendingChildren() {
+    PendingChildren& pending = Pending();
+    std::lock_guard<std::mutex> lock(pending.mutex);
+    for (auto it = pending.pidfds.begin(); it != pending.pidfds.end();) {
+        if (ReapUnlessRunning(*it)) {
+            ++it;
+        } else {
+            close(*it);
+            it = pending.pidfds.erase(it);
+        }
+    }
+}
+
+void AddPendingChild(int pidfd) {
+    PendingChildren& pending = Pending();
+    std::lock_guard<std::mutex> lock(pending.mutex);
+    pending.pidfds.push_back(pidfd);
 }
 
 // Raw bytes to a descriptor, buffered until a flush.
@@ -160,12 +203,14 @@ public:
     }
 
     ~LinuxProcess() override {
-        // A child that has ended is reaped; one that runs on is left alone.
-        if (isChild_ && !exitCodeKnown_) {
-            siginfo_t info{};
-            waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidfd_), &info, WEXITED | WNOHANG);
+        // A child that has ended is reaped; one that runs on is neither
+        // stopped nor waited for, but kept to be reaped by a later call.
+        if (isChild_ && !exitCodeKnown_ && ReapUnlessRunning(pidfd_)) {
+            AddPendingChild(pidfd_);
+            pidfd_ = -1;
         }
         CloseFd(pidfd_);
+        ReapPendingChildren();
         stderr_.reset();
         stdout_.reset();
         stdin_.reset();
@@ -241,6 +286,8 @@ public:
 
     bool SendSignal(int32_t signalCode) override {
         if (signalCode == SignalKill) return KillThroughPidfd();
+        // An ended process's id may already name another process.
+        if (HasEnded(pidfd_)) return false;
         return SendSignalToProcess(static_cast<uint32_t>(pid_), signalCode);
     }
 
@@ -355,6 +402,7 @@ public:
     LinuxProcessLauncher() : ProcessLauncher(true) {}
 
     std::shared_ptr<Process> StartProcess(const ProcessStartInfo& info) override {
+        ReapPendingChildren();
         if (info.Arguments().empty()) Fail("Unable to create process", EINVAL);
 
         StartDescriptors fds;
@@ -422,13 +470,17 @@ public:
     }
 
     std::shared_ptr<Process> AttachToProcess(int32_t processId) override {
+        ReapPendingChildren();
         const pid_t pid = processId == -1 ? getpid() : static_cast<pid_t>(processId);
         const int pidfd = pid > 0 ? PidfdOpen(pid) : -1;
         if (pidfd < 0) Fail("Unable to attach to process", pid > 0 ? errno : EINVAL);
         return std::make_shared<LinuxProcess>(pidfd, pid, false, -1, -1, -1);
     }
 
-    void EnumerateProcesses(ProcessMap& processes) override { ReadProcessTable("/proc", processes); }
+    void EnumerateProcesses(ProcessMap& processes) override {
+        ReapPendingChildren();
+        ReadProcessTable("/proc", processes);
+    }
 };
 
 // Reads a whole small file; false when it cannot be read.

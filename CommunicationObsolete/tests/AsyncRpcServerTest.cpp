@@ -1,5 +1,8 @@
 #include "CommunicationObsolete/AsyncRpcServer.h"
 
+#include <sys/resource.h>
+
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -11,6 +14,8 @@
 #include "CommunicationObsolete/RpcFraming.h"
 #include "CommunicationObsolete/RpcServerSession.h"
 #include "RpcTestSupport.h"
+#include "foundation/Logger.h"
+#include "testsupport/RecordingLogger.h"
 
 namespace {
 
@@ -325,6 +330,148 @@ TEST_F(AsyncRpcServerTest, DeadConnectionCheck) {
     EXPECT_EQ(expected, third.Read(expected.size()));
     EXPECT_EQ(1, ServiceAt(2)->pings);
     EXPECT_EQ(1u, server->GetConnectionCount());
+}
+
+using testsupport::RecordingLogger;
+
+TEST(CheckServiceConnectionTest, PingDecidesAndASlowPingIsLogged) {
+    const std::string slow =
+        std::to_string(LogLevelDebug) + " CheckConnection() took longer than expected (2s).";
+    const struct {
+        const char* name;
+        bool failPing;
+        std::time_t advance;  // seconds the clock moves during the call
+        bool alive;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"quick", false, 0, true, {}},
+        {"exactly one second", false, 1, true, {}},
+        {"two seconds", false, 2, true, {slow}},
+        {"ping raises", true, 0, false, {}},
+    };
+    for (const auto& c : cases) {
+        rpctest::TestService service;
+        service.failPing = c.failPing;
+        std::time_t clock = 1000;
+        // The first reading is the start, the second the end of the call.
+        auto now = [&clock, &c] {
+            const std::time_t value = clock;
+            clock += c.advance;
+            return value;
+        };
+        RecordingLogger logger;
+        EXPECT_EQ(c.alive, CheckServiceConnection(&service, now, logger)) << c.name;
+        EXPECT_EQ(1, service.pings.load()) << c.name;
+        EXPECT_EQ(c.lines, logger.Lines()) << c.name;
+    }
+    RecordingLogger logger;
+    EXPECT_FALSE(CheckServiceConnection(nullptr, [] { return std::time_t(0); }, logger));
+}
+
+// A service calls its peer back through the connection's reverse channel,
+// from a thread other than the server's: the server's pending read is
+// cancelled first, so the reply reaches the caller.
+TEST_F(AsyncRpcServerTest, ReverseChannelCallsThePeerBack) {
+    Start(nullptr, false, "::");
+    std::size_t connections = 0;
+    for (bool scrambled : {false, true}) {
+        RawConnection peer = rpctest::RawConnect(scrambled ? "::1" : "127.0.0.1", port);
+        ASSERT_TRUE(handler->WaitFor(handler->connected, ++connections));
+        std::shared_ptr<RpcClientChannel> channel;
+        {
+            std::lock_guard<std::mutex> guard(factory->mutex);
+            channel = factory->channels.at(connections - 1);
+        }
+        ASSERT_NE(nullptr, channel);
+        EXPECT_EQ(scrambled ? kRpcScrambled : kRpcPlain, channel->GetEncryptionType());
+
+        auto call = std::async(std::launch::async, [channel] {
+            RpcTest::TestService_Stub stub(channel.get());
+            RpcTest::EchoRequest request;
+            request.set_text("are you there");
+            RpcTest::EchoResponse response;
+            stub.Echo(nullptr, &request, &response, nullptr);
+            return response.text();
+        });
+        const std::string expected = rpctest::RequestFrame("Echo", rpctest::EchoBody("are you there"), scrambled);
+        EXPECT_EQ(expected, peer.Read(expected.size()));
+        ASSERT_TRUE(peer.Write(rpctest::SuccessReply("Echo", EchoReply("here"), scrambled)));
+        ASSERT_EQ(std::future_status::ready, call.wait_for(std::chrono::milliseconds(rpctest::kWaitMs)));
+        EXPECT_EQ("here", call.get());
+
+        // From now on the connection carries only the service's calls.
+        ASSERT_TRUE(peer.Write(rpctest::RequestFrame("Echo", rpctest::EchoBody("not served"), scrambled)));
+        EXPECT_TRUE(peer.Silent(200));
+    }
+}
+
+// Running out of descriptors fails every accept at once while the
+// connection waits in the backlog: the server pauses between attempts
+// instead of spinning, and takes the connection on once descriptors are free.
+TEST_F(AsyncRpcServerTest, AcceptErrorsBackOffAndAcceptingGoesOn) {
+    Start();
+    {
+        // One served connection first: the sanitizer checks the event
+        // handler's type on its first calls, which needs a descriptor of its
+        // own, so those calls must not come while none is left.
+        RawConnection warmUp = rpctest::RawConnect("127.0.0.1", port);
+        ASSERT_TRUE(handler->WaitFor(handler->connected, 1));
+    }
+    ASSERT_TRUE(handler->WaitFor(handler->disconnected, 1));
+    int highest = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        highest = std::max(highest, std::stoi(entry.path().filename().string()));
+    }
+    rlimit original{};
+    ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &original));
+    rlimit low = original;
+    low.rlim_cur = static_cast<rlim_t>(highest) + 32;
+    ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &low));
+
+    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    std::vector<int> fillers;
+    for (int fd; (fd = ::dup(client)) >= 0;) fillers.push_back(fd);
+    socklen_t length;
+    sockaddr_storage address = rpctest::MakeAddress("127.0.0.1", port, &length);
+    const int connected = ::connect(client, reinterpret_cast<sockaddr*>(&address), length);
+
+    const bool failed = handler->WaitFor(handler->errors, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::size_t errors = handler->Snapshot(handler->errors).size();
+    for (int fd : fillers) ::close(fd);
+    setrlimit(RLIMIT_NOFILE, &original);
+
+    EXPECT_EQ(0, connected);
+    EXPECT_TRUE(failed);
+    EXPECT_LE(errors, 20u) << "accept retried without a pause";
+    EXPECT_EQ("Too many open files", handler->Snapshot(handler->errors).at(0));
+    EXPECT_TRUE(handler->WaitFor(handler->connected, 2));
+    RawConnection served(client);
+    ASSERT_TRUE(served.Write(rpctest::RequestFrame("Echo", rpctest::EchoBody("late"))));
+    const std::string expected = rpctest::SuccessReply("Echo", EchoReply("late"));
+    EXPECT_EQ(expected, served.Read(expected.size()));
+}
+
+TEST(RpcChannelFactoryTest, CopiesShareTheRegistryAcrossThreads) {
+    auto factory = std::make_shared<rpctest::RecordingFactory>([] { return std::make_shared<rpctest::TestService>(); });
+    RpcChannelFactory channels;
+    std::vector<std::future<int>> workers;
+    for (int w = 0; w < 4; ++w) {
+        workers.push_back(std::async(std::launch::async, [copy = channels, factory]() mutable {
+            int bound = 0;
+            for (int i = 0; i < 25; ++i) {
+                auto server = copy.CreateServer(factory, "127.0.0.1", "0", false, false, nullptr);
+                if (copy.CreateChannel("127.0.0.1", "1", server, false)) ++bound;
+                copy.DestroyServer(server);
+                if (!copy.CreateChannel("127.0.0.1", "1", server, false)) ++bound;
+            }
+            return bound;
+        }));
+    }
+    for (auto& worker : workers) {
+        ASSERT_EQ(std::future_status::ready, worker.wait_for(std::chrono::seconds(20)));
+        EXPECT_EQ(50, worker.get());
+    }
 }
 
 TEST_F(AsyncRpcServerTest, ServiceWithoutPingCountsAsAlive) {

@@ -90,6 +90,36 @@ TEST(RpcClientChannelTest, PingIsOneWay) {
     call.get();
 }
 
+// A one-way call reads nothing, so a peer that is gone shows only as a write
+// error; that closes the socket and the next call connects anew.
+TEST(RpcClientChannelTest, PingToAPeerThatIsGoneFailsOnWrite) {
+    RawListener listener;
+    RpcClientChannel channel("127.0.0.1", listener.PortText(), false);
+    RpcTest::TestService_Stub stub(&channel);
+    RpcTest::PingRequest request;
+    RpcTest::PingResponse response;
+    stub.Ping(nullptr, &request, &response, nullptr);
+    {
+        RawConnection peer = listener.Accept();
+        ASSERT_TRUE(peer.IsOpen());
+        const std::string expected = rpctest::RequestFrame("Ping", "");
+        EXPECT_EQ(expected, peer.Read(expected.size()));
+        peer.Abort();  // a reset, not an orderly close
+    }
+    try {
+        stub.Ping(nullptr, &request, &response, nullptr);
+        ADD_FAILURE() << "no exception";
+    } catch (const RpcTransportError& e) {
+        EXPECT_EQ(0u, std::string(e.what()).find("write failed: ")) << e.what();
+    }
+    EXPECT_FALSE(channel.IsConnected());
+
+    stub.Ping(nullptr, &request, &response, nullptr);
+    RawConnection again = listener.Accept();
+    ASSERT_TRUE(again.IsOpen());
+    EXPECT_EQ(rpctest::RequestFrame("Ping", ""), again.Read(rpctest::RequestFrame("Ping", "").size()));
+}
+
 enum class Kind { Logical, Protocol, Transport };
 
 struct ReplyCase {

@@ -84,6 +84,13 @@ public:
     ~RawConnection() { Close(); }
 
     bool IsOpen() const { return fd_ >= 0; }
+    // Closes with a reset: the peer's next write fails.
+    void Abort() {
+        if (fd_ < 0) return;
+        const linger off{1, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &off, sizeof off);
+        Close();
+    }
     void Close() {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
@@ -274,17 +281,21 @@ public:
     explicit RecordingFactory(std::function<std::shared_ptr<google::protobuf::Service>()> make)
         : make_(std::move(make)) {}
 
-    std::shared_ptr<google::protobuf::Service> CreateService(const std::shared_ptr<RpcClientChannel>&) override {
+    std::shared_ptr<google::protobuf::Service> CreateService(
+        const std::shared_ptr<RpcClientChannel>& reverseChannel) override {
         if (throwOnCreate) throw std::runtime_error("no service today");
         auto service = make_();
         std::lock_guard<std::mutex> guard(mutex);
         created.push_back(service);
+        channels.push_back(reverseChannel);
         return service;
     }
     void ReleaseService(const std::shared_ptr<google::protobuf::Service>&) override { ++released; }
 
     std::mutex mutex;
     std::vector<std::shared_ptr<google::protobuf::Service>> created;
+    // The reverse channel handed over with each service.
+    std::vector<std::shared_ptr<RpcClientChannel>> channels;
     std::atomic<int> released{0};
     std::atomic<bool> throwOnCreate{false};
 

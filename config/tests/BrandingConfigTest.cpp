@@ -1,6 +1,7 @@
 #include "config/BrandingConfig.h"
 
 #include "foundation/BuiltInKeys.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,13 @@ TEST(BrandingScrambleTest, RollingXorFromTheStartByte) {
     for (int b = 0; b < 256; ++b) everyByte += static_cast<char>(b);
     EXPECT_EQ(everyByte, UnscrambleBranding(ScrambleBranding(everyByte)));
     EXPECT_EQ("", ScrambleBranding(""));
+
+    // The start byte is a setting: a deployment's value changes every byte.
+    testsupport::ScopedEnv start("TAMBERLO_BRANDING_START", "17");
+    const std::string other = ScrambleBranding(plain);
+    EXPECT_EQ(static_cast<unsigned char>(~17 ^ ~'p'), static_cast<unsigned char>(other[0]));
+    EXPECT_NE(scrambled, other);
+    EXPECT_EQ(plain, UnscrambleBranding(other));
 }
 
 TEST(BrandingParametersTest, TableAndExeSuffix) {
@@ -221,6 +229,14 @@ TEST_F(BrandingConfigTest, UnknownIdsRaise105) {
         }
     }
     // Nothing was set: the object writes nothing.
+}
+
+TEST_F(BrandingConfigTest, AnObjectWhoseSetFailedWritesNothing) {
+    {
+        BrandingConfig config(0, PathOf("ids"));
+        EXPECT_THROW(config.SetValue(34, "x"), UnknownParameterException);
+    }
+    EXPECT_FALSE(fs::exists(PathOf("ids")));
 }
 
 TEST_F(BrandingConfigTest, WideFormsConvertUtf8) {

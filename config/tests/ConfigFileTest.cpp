@@ -1,6 +1,7 @@
 #include "config/ConfigFile.h"
 #include "config/ConfigFileSettings.h"
 #include "config/IniDocument.h"
+#include "config/SettingDescriptors.h"
 #include "config/ValueEncryptor.h"
 
 #include "helpers/CapturingLogger.h"
@@ -12,8 +13,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <iterator>
 
 namespace fs = std::filesystem;
 using testsupport::ReadFile;
@@ -58,6 +64,33 @@ TEST(ConfigFileFlagTest, NormalizeFlag) {
     EXPECT_FALSE(ConfigFile::IsEncryptedKey("SeedingPath"));
 }
 
+TEST(ConfigFileFlagTest, KeyListsAreCompleteAndDisjoint) {
+    const char* const encrypted[] = {
+        "Server", "User", "Password", "EncryptionKey", "AlternativeEncryptionKey", "ProxyPassword",
+        "GatewayServer", "GatewayPort", "GatewaySessionUuid", "GatewaySessionCreationTime",
+        "PeriodicFinancialTaskUser", "PeriodicFinancialTaskPartner", "PeriodicFinancialTaskPassword",
+    };
+    const char* const flags[] = {
+        "ManagementBasedConfiguration", "OfflineMode", "ReadOnlyMode", "UseProxy", "UseProxyAuthorization",
+        "AllowExchangeRestart", "InteractiveConfigurationRequired", "RecoveryMode", "AllowVssAutoRecover",
+        "VssNoRecoveryRestore", "RestoreCacheEnabled", "RestoreCacheKeepAlways", "BackupCacheEnabled",
+        "ExpandSystemState", "ProcessReplicationStores", "UnattendedInstallationMode", "RegistrationRequestSent",
+        "BackupCacheSynchronizationRequested", "ShowLatestAvailableFiles", "SeedingMode",
+    };
+    for (const char* key : encrypted) {
+        EXPECT_TRUE(ConfigFile::IsEncryptedKey(key)) << key;
+        EXPECT_FALSE(ConfigFile::IsFlagKey(key)) << key;
+    }
+    for (const char* key : flags) {
+        EXPECT_TRUE(ConfigFile::IsFlagKey(key)) << key;
+        EXPECT_FALSE(ConfigFile::IsEncryptedKey(key)) << key;
+    }
+    for (const char* key : {"GatewayAccessToken", "ProxyUsername", "EncryptionKeyHash", "server", "Protocol"}) {
+        EXPECT_FALSE(ConfigFile::IsEncryptedKey(key)) << key;
+        EXPECT_FALSE(ConfigFile::IsFlagKey(key)) << key;
+    }
+}
+
 TEST(ConfigFileDefaultPathTest, LiesBesideTheProgram) {
     std::string path = ConfigFile::GetDefaultPath();
     EXPECT_EQ("/config.ini", path.substr(path.size() - 11));
@@ -96,6 +129,23 @@ TEST_F(ConfigFileTest, LoadReadsTheListedSectionsDecipheredAndNormalised) {
     SettingsStore plain;
     ConfigFile::LoadSection("General", store2, path_, &plain);
     EXPECT_EQ((std::map<std::string, std::string>{{"Password", "plain-secret"}}), plain.GetEntries());
+}
+
+TEST_F(ConfigFileTest, LoadReadsTheNineSectionsInTheirOrder) {
+    const char* const loaded[] = {"General", "Cache", "Restore", "UnattendedInstallation", "Logging",
+                                  "Recovery", "Backup", "Exchange", "VirtualDrive"};
+    // The file lists them backwards: the load order, not the file order,
+    // decides which value of a shared key is kept.
+    std::string text = "[general]\r\nShared=lower-case\r\nInLower=1\r\n[Other]\r\nInOther=1\r\n";
+    for (int i = 8; i >= 0; --i) {
+        text += std::string("[") + loaded[i] + "]\r\nShared=" + loaded[i] + "\r\nIn" + loaded[i] + "=x\r\n";
+    }
+    WriteFile(path_, text);
+
+    SettingsStore store = ConfigFileSettings(path_, false).Load();
+    std::map<std::string, std::string> expected{{"Shared", "VirtualDrive"}};
+    for (const char* section : loaded) expected[std::string("In") + section] = "x";
+    EXPECT_EQ(expected, store.GetEntries());
 }
 
 TEST_F(ConfigFileTest, LoadWithRewriteEnciphersPlainValues) {
@@ -148,6 +198,34 @@ TEST_F(ConfigFileTest, SaveWritesPresentPlacedSettingsInDescriptorOrder) {
               "ShowLatestAvailableFiles=1\r\n"
               "\r\n",
               ReadFile(path_));
+}
+
+TEST_F(ConfigFileTest, SaveWritesEveryPlacedGroupOneSettingAndNothingElse) {
+    // Every descriptor and every place named in the store.
+    SettingsStore store;
+    for (const SettingDescriptor& row : SettingDescriptors()) store.GetForWrite(row.name).SetString("7");
+    for (const ConfigFilePlace& row : ConfigFilePlaces()) store.GetForWrite(row.setting).SetString("7");
+    store.GetForWrite("Unknown").SetString("7");
+
+    ConfigFileSettings(path_, false).Save(store);
+
+    IniDocument document(path_);
+    ASSERT_TRUE(document.Read());
+    ASSERT_EQ(2, document.SectionCount());
+    std::vector<std::string> general;
+    for (int i = 0; i < document.KeyCount("General"); ++i) general.push_back(document.KeyName("General", i));
+    EXPECT_EQ((std::vector<std::string>{
+                  "User", "Password", "EncryptionKey", "AlternativeEncryptionKey", "ManagementBasedConfiguration",
+                  "OfflineMode", "Protocol", "Server", "PackageServer", "StatsServer", "UseProxy", "ProxyType",
+                  "ProxyAddress", "ProxyPort", "UseProxyAuthorization", "ProxyUsername", "ProxyPassword",
+                  "ReadOnlyMode", "SslVersion", "SeedingPath", "SeedingMode", "PathToLocalStorage",
+                  "InteractiveConfigurationRequired", "BackupCacheSynchronizationRequested", "InstallationId",
+                  "RegistrationRequestSent"}),
+              general);
+    EXPECT_EQ(1, document.KeyCount("VirtualDrive"));
+    EXPECT_EQ("1", document.GetValue("VirtualDrive", "ShowLatestAvailableFiles", ""));  // a flag: 7 is 1
+    EXPECT_EQ("7", document.GetValue("General", "ProxyPort", ""));
+    EXPECT_EQ("7", ConfigFile::DecryptValue(document.GetValue("General", "Server", "")));
 }
 
 TEST_F(ConfigFileTest, SaveKeepsACipherTextThatDeciphersToTheValue) {
@@ -288,6 +366,25 @@ TEST_F(ConfigFileTest, WriteFailuresAreWarningsOnly) {
     EXPECT_EQ((std::vector<std::string>{"[ConfigFile] Failed to read config file.",
                                         "[ConfigFile] Failed to write config file."}),
               log.At(LogLevelWarning));
+}
+
+// A write that stops half-way (here at a file-size limit, as on a full disk)
+// reports failure and leaves the old file whole.
+TEST_F(ConfigFileTest, AWriteThatStopsHalfWayLeavesTheOldFileWhole) {
+    const std::string original = "[General]\r\nSeedingMode=0\r\n";
+    WriteFile(path_, original);
+    const std::string path = path_;
+    auto writeUnderLimit = [&path] {
+        ::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+        struct rlimit limit;
+        limit.rlim_cur = limit.rlim_max = 64;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        bool written = ConfigFile::WriteValue("General", "SeedingPath", std::string(4096, 'p'), path);
+        std::_Exit(written ? 1 : 0);
+    };
+    EXPECT_EXIT(writeUnderLimit(), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(original, ReadFile(path_));
+    EXPECT_EQ(1, std::distance(fs::directory_iterator(folder_.Path()), fs::directory_iterator()));
 }
 
 TEST_F(ConfigFileTest, ValueWithLineFeedCannotInjectKeys) {

@@ -123,7 +123,7 @@ TEST(HashTest, CityHashCoversEveryLengthWithinItsInput) {
     std::vector<CityUint128> seen;
     for (std::size_t length : {0u, 1u, 3u, 4u, 7u, 8u, 12u, 13u, 16u, 17u, 24u, 25u, 32u, 33u, 64u, 65u, 127u,
                                128u, 129u, 200u, 255u, 256u, 1000u}) {
-        std::unique_ptr<char[]> bytes(new char[length + 1]);
+        std::unique_ptr<char[]> bytes(new char[length]);
         for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>(i * 131 + 7);
         const CityUint128 h = CityHash128(bytes.get(), length);
         EXPECT_EQ(h, CityHash128(bytes.get(), length)) << length;

@@ -235,6 +235,18 @@ TEST_F(IniDocumentFileTest, FailedWriteLeavesTheFileAsItWas) {
     EXPECT_FALSE(injected.GetWriteError().empty());
     EXPECT_EQ(original, ReadFile(path_));
 
+    // A document that holds only the lines before a bad byte.
+    const std::string partial = "[S]\r\nk=1\r\n\xEF\xBB\xBFjunk\r\n[T]\r\nx=2\r\n";
+    WriteFile(path_, partial);
+    IniDocument cut(path_);
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(cut.Read());
+    ::testing::internal::GetCapturedStdout();
+    cut.SetValue("S", "k", "2", true);
+    EXPECT_FALSE(cut.Write());
+    EXPECT_FALSE(cut.GetWriteError().empty());
+    EXPECT_EQ(partial, ReadFile(path_));
+
     // A folder that cannot be written to.
     IniDocument unwritable((folder_.Path() / "missing-folder" / "config.ini").string());
     unwritable.SetValue("S", "k", "v", true);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <random>
 #include <string>
 
 namespace {
@@ -181,6 +182,35 @@ TEST(PasswordRulesTest, TimeSeededRulesMeetThePolicyWithinBounds) {
         EXPECT_EQ(out.size(), 8u);
         EXPECT_EQ(CountOf(out, letters), 2) << out;
         EXPECT_EQ(CountOf(out, digits), 4) << out;
+    }
+}
+
+// Policies come from config.ini: junk of every kind parses without a crash,
+// and what it makes of a text holds every byte of the text, no code 0, and no
+// more insertions than the bounded counts allow.
+TEST(PasswordRulesTest, JunkPoliciesNeverCrash) {
+    std::mt19937 random(2024);
+    static const char kAlphabet[] = "az09AZ|:,-+ \t\xe9\x80\xff\x00";
+    const std::string alphabet(kAlphabet, sizeof(kAlphabet) - 1);
+    for (int i = 0; i < 1000; ++i) {
+        std::string policy(random() % 40, ' ');
+        for (char& c : policy) c = alphabet[random() % alphabet.size()];
+        const std::string text = "Text" + std::to_string(i);
+        PasswordRules rules(policy, i % 2 == 0);
+        std::size_t bound = text.size();
+        for (const PasswordRule& rule : rules.Rules()) {
+            ASSERT_NE(rule.characters, nullptr) << policy;
+            ASSERT_LE(rule.requiredCount, kMaxPasswordRuleCount) << policy;
+            if (rule.requiredCount > 0) bound += static_cast<std::size_t>(rule.requiredCount);
+        }
+        const std::string out = rules.Apply(text);
+        EXPECT_EQ(out.find('\0'), std::string::npos) << policy;
+        EXPECT_LE(out.size(), bound) << policy;
+        std::size_t at = 0;
+        for (char c : out) {
+            if (at < text.size() && c == text[at]) ++at;
+        }
+        EXPECT_EQ(at, text.size()) << "the text's own bytes stay in order: " << policy;
     }
 }
 

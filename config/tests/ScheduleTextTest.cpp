@@ -4,6 +4,7 @@
 
 #include <boost/lexical_cast.hpp>
 
+#include <locale>
 #include <random>
 #include <string>
 
@@ -47,6 +48,8 @@ TEST(ScheduleTextTest, TextsParseIntoTimeAndDays) {
         {"\t30  6\n* 7 ignored fifth", {6, 0, 23, 0}, {30, 0, 59, 0}, Weekly(7)},
         {"*/ */-2 * *", {0, 0, 23, -2}, {0, 0, 59, 1}, EveryDay()},  // empty step: as if no "/"
         {"+7 -0 * *", {0, 0, 23, 0}, {7, 0, 59, 0}, EveryDay()},
+        {"*/-1 */1 * *", {0, 0, 23, 1}, {0, 0, 59, -1}, EveryDay()},  // a given step of -1 is kept
+        {"0 */-1 * *", {0, 0, 23, -1}, {0, 0, 59, 0}, EveryDay()},
     };
     for (const Case& c : cases) {
         const ScheduleSpec spec = ParseSchedule(c.text);
@@ -101,13 +104,37 @@ TEST(ScheduleTextTest, BadFieldsGiveTheirMessages) {
     }
 }
 
+// Digits grouped with a thousands separator, as some locales write numbers.
+struct GroupedDigits : std::numpunct<char> {
+    std::string do_grouping() const override { return "\3"; }
+    char do_thousands_sep() const override { return ','; }
+};
+
+class ScopedGlobalLocale {
+public:
+    explicit ScopedGlobalLocale(const std::locale& locale) : previous_(std::locale::global(locale)) {}
+    ~ScopedGlobalLocale() { std::locale::global(previous_); }
+
+private:
+    std::locale previous_;
+};
+
 // A field that is no number fails with the conversion's own error, before
-// any range test.
+// any range test, whatever the global locale says of digit grouping.
 TEST(ScheduleTextTest, FieldsThatAreNoNumbersFailInTheConversion) {
-    for (const char* text : {"x 0 * *", "0 1.5 * *", "0 0 ** *", "0 0 * 3x", "*/a 0 * *", "0 99999999999 * *",
-                             "0 0x1 * *"}) {
+    const char* const texts[] = {"x 0 * *",   "0 1.5 * *",         "0 0 ** *",  "0 0 * 3x", "*/a 0 * *",
+                                 "0 99999999999 * *", "0 0x1 * *", "0 - * *",   "0 + * *",  "0 0,001 * *",
+                                 "0 2147483648 * *",  "0 0 * \xef\xbc\x93"};
+    for (const char* text : texts) {
         EXPECT_THROW(ParseSchedule(text), boost::bad_lexical_cast) << text;
     }
+    ScopedGlobalLocale grouped(std::locale(std::locale::classic(), new GroupedDigits));
+    for (const char* text : texts) {
+        EXPECT_THROW(ParseSchedule(text), boost::bad_lexical_cast) << "grouping locale: " << text;
+    }
+    // The 32-bit bounds themselves are numbers (and then out of range).
+    EXPECT_THROW(ParseSchedule("0 -2147483648 * *"), InvalidArgumentException);
+    EXPECT_THROW(ParseSchedule("0 2147483647 * *"), InvalidArgumentException);
 }
 
 TEST(ScheduleTextTest, FieldWritesOnlyWhatItDetermines) {

@@ -22,9 +22,22 @@ std::vector<std::string> Names(const std::shared_ptr<SettingDescriptorEnumerator
 
 TEST(SettingKeysTest, EveryKeyTextEqualsItsNameInDeclarationOrder) {
     const std::vector<std::string>& keys = SettingKeys::All();
-    ASSERT_EQ(52u, keys.size());
-    EXPECT_EQ("ManagementBasedConfiguration", keys.front());
-    EXPECT_EQ("SynchronizationThreadCount", keys.back());
+    // The key texts as config.ini spells them.
+    const std::vector<std::string> expected = {
+        "ManagementBasedConfiguration", "OfflineMode", "Protocol", "Server", "User", "Password",
+        "EncryptionKey", "AlternativeEncryptionKey", "PathToLocalStorage", "ReconnectAttempts",
+        "ReadOnlyMode", "SslVersion", "StatsServer", "PackageServer", "GatewayServer", "GatewayPort",
+        "GatewaySessionUuid", "GatewaySessionCreationTime", "GatewayAccessToken", "UseProxy", "ProxyType",
+        "ProxyAddress", "ProxyPort", "UseProxyAuthorization", "ProxyUsername", "ProxyPassword",
+        "OwnSiteDescriptor", "OwnSiteAddress", "InteractiveConfigurationRequired", "AllowVssAutoRecover",
+        "VssNoRecoveryRestore", "RestoreCacheEnabled", "RestoreCacheType", "RestoreCacheLocation",
+        "RestoreCacheKeepAlways", "RestoreCacheSizeLimitInMb", "BackupCacheEnabled", "BackupCacheLocation",
+        "BackupCacheUser", "BackupCachePassword", "MaxCabinetSize", "ExpandSystemState", "InstallationId",
+        "UnattendedInstallationMode", "RegistrationRequestSent", "BackupCacheSynchronizationRequested",
+        "UnattendedInstallationError", "VirtualDrive", "ShowLatestAvailableFiles", "SeedingMode", "SeedingPath",
+        "SynchronizationThreadCount",
+    };
+    ASSERT_EQ(expected, keys);
     EXPECT_EQ(std::string("VirtualDrive"), SettingKeys::VirtualDrive);
     EXPECT_EQ(std::string("Server"), SettingKeys::Server);
     EXPECT_EQ(52u, std::set<std::string>(keys.begin(), keys.end()).size());
@@ -63,6 +76,30 @@ TEST(SettingDescriptorsTest, TableHoldsTheRowsWithTheirSpelling) {
         EXPECT_EQ(r.mask, row.mask);
     }
 
+    // Every name as the service and config.ini spell it ("Bandwith" without
+    // the d), in table order.
+    const std::vector<std::string> allNames = {
+        "User", "Password", "PasswordPolicy", "EncryptionKey", "EncryptionKeyHash", "EncryptionMethod",
+        "GuiPassword", "AlternativeEncryptionKey", "ManagementBasedConfiguration", "OfflineMode", "Protocol",
+        "Server", "PackageServer", "StatsServer", "BandwithThrottlingValue", "BandwithThrottlingLimited",
+        "ConnectionCheckInterval", "UseProxy", "ProxyType", "ProxyAddress", "ProxyPort",
+        "UseProxyAuthorization", "ProxyUsername", "ProxyPassword", "ReadOnlyMode", "SslVersion",
+        "RestoreCacheEnabled", "RestoreCacheType", "RestoreCacheLocation", "RestoreCacheSizeLimitInMb",
+        "RestoreCacheKeepAlways", "BackupCacheEnabled", "BackupCacheLocation", "BackupCacheUser",
+        "BackupCachePassword", "OfflineRestoreEnabled", "OfflineRestoreSavedCacheStatus",
+        "OfflineRestoreSavedCacheLocation", "MailAddress", "MailSendPeriodicity", "SeedingPath", "SeedingMode",
+        "PathToLocalStorage", "EnableRemoteConnection", "SchedulingChangedFromGui", "BackupCacheChangedFromGui",
+        "ConfigurationFinished", "ConfigurationFinishedWithMessage", "ProductName", "PartnerName",
+        "PartnerServiceType", "GroupName", "MsSqlDeltaRestore", "AllowDataSharing", "Language", "TempDir",
+        "LogPath", "IsInReserveMode", "ReserveModeMessage", "InteractiveConfigurationRequired", "VDDKPath",
+        "ForceCleaning", "BackupCacheSynchronizationRequested", "InstallationId", "RegistrationRequestSent",
+        "UnattendedInstallationMode", "UnattendedInstallationError", "Version", "ShowLatestAvailableFiles",
+        "SimsServer", "SimsDatabase", "SimsUser", "SimsPassword", "SimsPathToDBA", "SimsPathToShared",
+        "SimsPathToDMS", "SimsBackupMaster", "DiscoverDatabase", "DiscoverPathToDBA", "FmsServer", "FmsDatabase",
+        "FmsUser", "FmsPassword", "FmsPathToDBA",
+    };
+    EXPECT_EQ(allNames, Names(EnumerateSettingDescriptors("All")));
+
     // Categories stand together, in their order.
     const std::vector<std::string> order = {"Authentication", "Connection", "Caching",
                                             "Reporting",      "Local",      "UnattendedInstallation",
@@ -72,6 +109,27 @@ TEST(SettingDescriptorsTest, TableHoldsTheRowsWithTheirSpelling) {
         if (seen.empty() || seen.back() != row.category) seen.push_back(row.category);
     }
     EXPECT_EQ(order, seen);
+    const std::size_t counts[] = {8, 18, 12, 2, 23, 4, 1, 1, 15};
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        EXPECT_EQ(counts[i], Names(EnumerateSettingDescriptors(order[i])).size()) << order[i];
+    }
+
+    // The rows whose group or mask is not the usual one.
+    std::vector<std::string> mask5, mask1, group4;
+    for (const SettingDescriptor& row : table) {
+        if (row.mask == 5) mask5.push_back(row.name);
+        if (row.mask == 1) mask1.push_back(row.name);
+        if (row.group == 4) group4.push_back(row.name);
+        EXPECT_TRUE(row.mask == 7 || row.mask == 5 || row.mask == 1) << row.name;
+        EXPECT_TRUE(row.group == 1 || row.group == 2 || row.group == 4) << row.name;
+    }
+    EXPECT_EQ((std::vector<std::string>{"User", "Password", "EncryptionKey", "EncryptionKeyHash",
+                                        "EncryptionMethod", "AlternativeEncryptionKey"}),
+              mask5);
+    EXPECT_EQ((std::vector<std::string>{"Protocol", "IsInReserveMode", "ReserveModeMessage",
+                                        "UnattendedInstallationMode"}),
+              mask1);
+    EXPECT_EQ((std::vector<std::string>{"IsInReserveMode", "ReserveModeMessage", "Version"}), group4);
 }
 
 TEST(SettingDescriptorsTest, PlacesAreGeneralExceptTheVirtualDriveRow) {

@@ -2,7 +2,11 @@
 #include "testsupport/TestFiles.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
@@ -52,6 +56,25 @@ TEST_F(AtomicFileTest, AFailedWriteLeavesTheOldFileWhole) {
     EXPECT_FALSE(WriteFileAtomically(target.string(), "new", AtomicWriteOptions(), &error));
     EXPECT_NE(std::string::npos, error.find("config.ini"));
     EXPECT_EQ("keep me", ReadFile(target));
+}
+
+// A write that stops half-way (a full disk, here a file-size limit that
+// root is subject to too) leaves the old file whole and no temporary file.
+TEST_F(AtomicFileTest, AWriteThatStopsHalfWayLeavesTheOldFileWhole) {
+    fs::path target = dir_ / "config.ini";
+    { std::ofstream(target) << "keep me"; }
+    auto writeUnderLimit = [&target] {
+        ::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+        struct rlimit limit;
+        limit.rlim_cur = limit.rlim_max = 16;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::string error;
+        bool written = WriteFileAtomically(target.string(), std::string(4096, 'x'), AtomicWriteOptions(), &error);
+        std::_Exit(!written && error.find("Cannot write") != std::string::npos ? 0 : 1);
+    };
+    EXPECT_EXIT(writeUnderLimit(), testing::ExitedWithCode(0), "");
+    EXPECT_EQ("keep me", ReadFile(target));
+    EXPECT_EQ(1u, Entries());
 }
 
 TEST_F(AtomicFileTest, RefusesToReplaceAFolder) {

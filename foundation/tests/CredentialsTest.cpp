@@ -2,6 +2,8 @@
 #include "foundation/Security.h"
 
 #include "foundation/Exception.h"
+#include "foundation/Process.h"
+#include "foundation/tests/helpers/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +53,20 @@ TEST(SecurityTest, PrivilegesAreKnownByNameOnly) {
         EXPECT_EQ(1627, EnablePrivilege(name, true)) << name;
     }
     EnableBackupPrivileges();
+}
+
+// A password handed to a process start or an impersonation never reaches
+// the log, not even at level Debug; the failures name the error only.
+TEST(SecurityTest, PasswordsNeverReachTheLog) {
+    LogCapture log;
+    ProcessStartInfo info({"/bin/true"});
+    info.SetUser("corp\\ann:s3cret");
+    ProcessLauncher launcher;
+    EXPECT_THROW(launcher.StartProcess(info), Exception);
+    EXPECT_TRUE(Impersonator(Credentials("corp\\ann:s3cret"), true).IsFailed());
+    const std::string text = log.Text();
+    EXPECT_NE(std::string::npos, text.find("Impersonator::LogonUser() failed. GetLastError returned: 38")) << text;
+    EXPECT_EQ(std::string::npos, text.find("s3cret")) << text;
 }
 
 TEST(SecurityTest, UnavailableFacilitiesReportFailure) {

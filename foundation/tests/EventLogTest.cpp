@@ -2,9 +2,11 @@
 
 #include "config/BrandingConfig.h"
 #include "foundation/Logger.h"
+#include "foundation/tests/helpers/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <syslog.h>
 #include <vector>
 
@@ -65,6 +67,7 @@ TEST_F(EventLogTest, ReportSkipsEmptyTextsAndUnmappedLevels) {
 }
 
 TEST_F(EventLogTest, MessagesDeliverOnDestructionOnlyWithALevel) {
+    LogCapture log;
     { EventLogMessage() << "never"; }
     { EventLogMessage(LogLevelDebug, 1) << "debug only"; }
     { EventLogMessage(LogLevelWarning, 1) << "disk " << 1234567 << " full"; }
@@ -72,6 +75,20 @@ TEST_F(EventLogTest, MessagesDeliverOnDestructionOnlyWithALevel) {
     EXPECT_EQ("disk 1234567 full", entries_[0].text);  // classic locale
     EXPECT_EQ(LOG_WARNING, entries_[0].priority);
     EXPECT_FALSE(entries_[0].source.empty());
+    // Every level but "none" reaches the logger, also those the event log
+    // does not take.
+    const std::string text = log.Text();
+    EXPECT_NE(std::string::npos, text.find("debug only")) << text;
+    EXPECT_NE(std::string::npos, text.find("disk 1234567 full")) << text;
+    EXPECT_EQ(std::string::npos, text.find("never")) << text;
+}
+
+TEST(ReportUnexpectedExceptionTest, LogsPlaceAndTextAtError) {
+    LogCapture log;
+    ReportUnexpectedException("Worker::Run", std::runtime_error("boom"));
+    const std::string text = log.Text();
+    EXPECT_NE(std::string::npos, text.find("[E]")) << text;
+    EXPECT_NE(std::string::npos, text.find("Unexpected exception thrown from Worker::Run: boom")) << text;
 }
 
 TEST_F(EventLogTest, SourceFallsBackWithoutABrandingName) {

@@ -411,11 +411,17 @@ TEST_F(LoggerTest, AFolderThatCannotBeMadeReachesTheRecord) {
 
 TEST_F(LoggerTest, AFileThatCannotBeOpenedDropsTheLineAndIsRetried) {
     Start();
-    fs::create_directories(LogDir() / "Tamberlo_2024_03_05.log");  // a folder in its place
+    const fs::path file = LogDir() / "Tamberlo_2024_03_05.log";
+    fs::create_directories(file);  // a folder in its place: the file cannot be opened
+    testing::internal::CaptureStderr();
     EXPECT_NO_THROW(logger_->Write(LogLevelWarning, "dropped"));
-    fs::remove(LogDir() / "Tamberlo_2024_03_05.log");
+    EXPECT_NO_THROW(logger_->Write(LogLevelWarning, "dropped too"));
+    // One clear report, not one per lost line.
+    EXPECT_EQ("Failed to open log file " + file.string() + ": Is a directory\n",
+              testing::internal::GetCapturedStderr());
+    fs::remove(file);
     logger_->Write(LogLevelWarning, "kept");
-    EXPECT_EQ("[2024-03-05 09:07:03.046512] [W] [04312] kept\r\n", ReadFile(LogDir() / "Tamberlo_2024_03_05.log"));
+    EXPECT_EQ("[2024-03-05 09:07:03.046512] [W] [04312] kept\r\n", ReadFile(file));
 }
 
 TEST_F(LoggerTest, ClosedFileIsReopenedForAppending) {

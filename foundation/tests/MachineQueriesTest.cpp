@@ -2,6 +2,7 @@
 
 #include "foundation/Exception.h"
 #include "foundation/FileFinder.h"
+#include "foundation/tests/helpers/LogCapture.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TestFiles.h"
 
@@ -131,8 +132,15 @@ TEST(MachineQueriesTest, VolumeOfAPathFromTheMountTable) {
     }
     std::string mountPoint, source;
     EXPECT_FALSE(FindVolumeInMountTable("/x", "", mountPoint, source));
-    EXPECT_EQ("", GetFixedVolumeOfPath("/no/such/path"));
     EXPECT_EQ("/home", GetProfilesDirectory());
+}
+
+TEST(MachineQueriesTest, FixedVolumeIsEmptyForOtherFileSystemsAndLogsOnlyWhatItCannotResolve) {
+    LogCapture log;
+    EXPECT_EQ("", GetFixedVolumeOfPath("/proc/self"));  // not a disk: no log line
+    EXPECT_EQ("", log.Text());
+    EXPECT_EQ("", GetFixedVolumeOfPath("/no/such/path"));
+    EXPECT_NE(std::string::npos, log.Text().find("Can not get volume name for path /no/such/path"));
 }
 
 TEST(MachineQueriesTest, CanOpenForReading) {

@@ -10,7 +10,13 @@
 #include <fstream>
 #include <iterator>
 
+#include <chrono>
+#include <csignal>
+#include <thread>
+
 #include <fcntl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -173,6 +179,93 @@ TEST_F(ProcessTest, KillEndsWithExitCodeZeroAndNeverReachesAnotherProcess) {
     // The process is gone and reaped; its id may name another process now,
     // but the object still names the old one and cannot kill anything.
     EXPECT_FALSE(process->Kill());
+}
+
+// The state letter of /proc/<pid>/stat; empty when the entry is gone.
+std::string ProcessState(int32_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    const size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() ? std::string() : stat.substr(close + 2, 1);
+}
+
+// Waits up to 5 s until `done` holds.
+template <typename Condition>
+bool Eventually(Condition done) {
+    for (int i = 0; i < 1000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return done();
+}
+
+TEST_F(ProcessTest, ChildOfADestroyedProcessIsReapedByALaterCall) {
+    int32_t pid = 0;
+    std::shared_ptr<Process> attached;
+    {
+        auto process = Start({"sleep", "20000"});
+        pid = process->GetId();
+        attached = launcher_.AttachToProcess(pid);
+    }  // destroyed while the child runs: the child is left running
+    EXPECT_TRUE(attached->IsRunning());
+    ASSERT_TRUE(attached->Kill());
+    ASSERT_TRUE(Eventually([&] { return ProcessState(pid) == "Z"; }));  // ended, not yet reaped
+
+    ProcessMap processes;
+    launcher_.EnumerateProcesses(processes);
+    EXPECT_EQ("", ProcessState(pid));
+    EXPECT_EQ(0u, processes.count(pid));
+}
+
+// The arguments of the clone3 call (the kernel's layout).
+struct CloneArguments {
+    uint64_t flags, pidfd, childTid, parentTid, exitSignal, stack, stackSize, tls, setTid, setTidSize, cgroup;
+};
+
+// Starts the test child in `mode` as process `pid`, its standard output on
+// `output`; -1 when that id cannot be had (it needs root).
+pid_t StartWithId(pid_t pid, const char* mode, int output) {
+    CloneArguments arguments{};
+    arguments.exitSignal = SIGCHLD;
+    pid_t wanted = pid;
+    arguments.setTid = reinterpret_cast<uint64_t>(&wanted);
+    arguments.setTidSize = 1;
+    const long result = syscall(SYS_clone3, &arguments, sizeof arguments);
+    if (result == 0) {
+        dup2(output, 1);
+        execl(kChild.c_str(), kChild.c_str(), mode, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return static_cast<pid_t>(result);
+}
+
+TEST_F(ProcessTest, KillAndTerminateNeverReachAProcessThatReusedTheId) {
+    auto first = Start({"sleep", "20000"});
+    const int32_t pid = first->GetId();
+    ASSERT_TRUE(first->Kill());
+    ASSERT_TRUE(first->Wait(10000));
+    EXPECT_EQ(0, first->GetExitCode());  // reaped: the id is free again
+
+    // Another process now carries the same id and serves signals.
+    int ends[2];
+    ASSERT_EQ(0, pipe2(ends, O_CLOEXEC));
+    const pid_t second = StartWithId(pid, "serve", ends[1]);
+    close(ends[1]);
+    if (second != pid) {
+        close(ends[0]);
+        GTEST_SKIP() << "cannot choose the id of a new process here";
+    }
+    char ready[6] = {};
+    EXPECT_EQ(6, read(ends[0], ready, sizeof ready));
+    close(ends[0]);
+    EXPECT_EQ("ready\n", std::string(ready, sizeof ready));
+
+    EXPECT_FALSE(first->Terminate());
+    EXPECT_FALSE(first->Kill());
+    int status = 0;
+    EXPECT_EQ(0, waitpid(second, &status, WNOHANG));  // still running
+
+    launcher_.AttachToProcess(second)->Kill();
+    EXPECT_EQ(second, waitpid(second, &status, 0));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 }
 
 TEST_F(ProcessTest, TerminateGoesThroughTheSignalThread) {

@@ -61,6 +61,7 @@ TEST_F(TempDirectoryTest, AMissingFolderIsUsedAsItIsAndCreated) {
 TEST_F(TempDirectoryTest, NothingUsableLogsAWarning) {
     ::setenv("PROGRAMDATA", Root().c_str(), 1);
     Logger& logger = static_cast<Logger&>(GetLogger());
+    logger.Close();  // a file left open by an earlier test would take the line
     logger.SetLevel(LogLevelWarning);
     logger.SetName("TempTest");
     ::setenv("TMP", ";" , 1);

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstring>
+#include <locale>
 #include <string>
 
 namespace {
@@ -220,6 +221,20 @@ TEST(TextConversionTest, NumberConversions) {
     EXPECT_EQ("3.14", FormatDouble(3.14159, 2, true));
     EXPECT_EQ("2", FormatDouble(2.4, 0, true));
     EXPECT_EQ("-0.500", FormatDouble(-0.5, 3, true));
+
+    // A process-wide locale with a decimal comma and digit grouping (as a
+    // GUI sets from the environment) changes only the non-classic form.
+    struct CommaPunct : std::numpunct<char> {
+        char do_decimal_point() const override { return ','; }
+        char do_thousands_sep() const override { return '.'; }
+        std::string do_grouping() const override { return "\3"; }
+    };
+    const std::locale saved = std::locale::global(std::locale(std::locale::classic(), new CommaPunct));
+    EXPECT_EQ("1234.50", FormatDouble(1234.5, 2, true));
+    EXPECT_EQ("1.234,50", FormatDouble(1234.5, 2, false));
+    EXPECT_EQ(1234, StringToInt64("1234.5"));
+    EXPECT_EQ("1234567", IntToString(1234567));
+    std::locale::global(saved);
 }
 
 TEST(TextConversionTest, ByteHelpers) {
