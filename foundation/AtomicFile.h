@@ -17,3 +17,7 @@ struct AtomicWriteOptions {
 bool WriteFileAtomically(const std::string& path, const std::string& bytes,
                          const AtomicWriteOptions& options = AtomicWriteOptions(),
                          std::string* error = nullptr);
+
+// Writes every byte to an open descriptor, going on after short writes and
+// interrupted calls. On false, errno tells why.
+bool WriteAllBytes(int fd, const std::string& bytes);

@@ -49,17 +49,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes,
 
     if (::fchmod(fd, mode) != 0) return abandon(Describe("Cannot set the mode of", temp, errno));
 
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, data, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return abandon(Describe("Cannot write", temp, errno));
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    if (!WriteAllBytes(fd, bytes)) return abandon(Describe("Cannot write", temp, errno));
     if (::fsync(fd) != 0) return abandon(Describe("Cannot sync", temp, errno));
     if (::close(fd) != 0) {
         int err = errno;
@@ -77,6 +67,21 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes,
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
+    }
+    return true;
+}
+
+bool WriteAllBytes(int fd, const std::string& bytes) {
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, data, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        left -= static_cast<std::size_t>(n);
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #include "foundation/Logger.h"
 
+#include "foundation/AtomicFile.h"
 #include "foundation/Paths.h"
 #include "foundation/Win32Exception.h"
 
@@ -53,21 +54,6 @@ std::string ToFileLineEnds(const std::string& text) {
         out += c;
     }
     return out;
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, data, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // Renames `from` to `to` unless `to` exists.
@@ -249,7 +235,7 @@ std::string Logger::FormatLine(int level, const std::string& text,
 
 void Logger::WriteLine(int level, const std::string& text, std::chrono::system_clock::time_point now) {
     // A failed write loses this line only; the next one tries again.
-    WriteAll(fd_, FormatLine(level, text, now));
+    WriteAllBytes(fd_, FormatLine(level, text, now));
 }
 
 bool Logger::OpenFile(const std::string& path) {
