@@ -39,19 +39,12 @@ unsigned short ParsePort(const std::string& text) {
 
 }  // namespace
 
+// Without an address the server listens on every IPv4 interface.
 AsyncRpcServer::AsyncRpcServer(std::shared_ptr<RpcServiceFactory> serviceFactory, const std::string& port,
                                bool checkDeadConnections, bool keepalive,
                                std::shared_ptr<RpcServerEventHandler> eventHandler)
-    : serviceFactory_(std::move(serviceFactory)),
-      ioService_(kOneThread),
-      acceptor_(ioService_),
-      work_(boost::asio::make_work_guard(ioService_)),
-      eventHandler_(eventHandler ? std::move(eventHandler) : std::make_shared<NullRpcServerEventHandler>()),
-      checkDeadConnections_(checkDeadConnections),
-      acceptBackoffTimer_(ioService_),
-      keepalive_(keepalive) {
-    Listen(boost::asio::ip::tcp::endpoint(boost::asio::ip::address_v4::any(), ParsePort(port)));
-}
+    : AsyncRpcServer(std::move(serviceFactory), "0.0.0.0", port, checkDeadConnections, keepalive,
+                     std::move(eventHandler)) {}
 
 AsyncRpcServer::AsyncRpcServer(std::shared_ptr<RpcServiceFactory> serviceFactory, const std::string& address,
                                const std::string& port, bool checkDeadConnections, bool keepalive,
