@@ -418,6 +418,12 @@ TEST_F(AsyncRpcServerTest, AcceptErrorsBackOffAndAcceptingGoesOn) {
         ASSERT_TRUE(handler->WaitFor(handler->connected, 1));
     }
     ASSERT_TRUE(handler->WaitFor(handler->disconnected, 1));
+    // The server finishes that close (it releases the service after telling
+    // the handler) before the descriptors run out.
+    for (int i = 0; i < 500 && factory->released < 1; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(1, factory->released.load());
     int highest = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
         highest = std::max(highest, std::stoi(entry.path().filename().string()));
