@@ -12,12 +12,6 @@ set(TAMBERLO_SCHEMAS
   ${PROJECT_SOURCE_DIR}/OpenBackupApi/Messages.proto
   ${PROJECT_SOURCE_DIR}/OpenBackupApi/Services.proto)
 set(TAMBERLO_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
-file(MAKE_DIRECTORY ${TAMBERLO_GENERATED_DIR})
-
-set(import_args)
-foreach(dir ${TAMBERLO_SCHEMA_DIRS})
-  list(APPEND import_args -I ${dir})
-endforeach()
 
 set(present_schemas)
 foreach(schema ${TAMBERLO_SCHEMAS})
@@ -26,19 +20,9 @@ foreach(schema ${TAMBERLO_SCHEMAS})
   endif()
 endforeach()
 
-set(generated_sources)
-foreach(schema ${present_schemas})
-  get_filename_component(base ${schema} NAME_WE)
-  set(cc ${TAMBERLO_GENERATED_DIR}/${base}.pb.cc)
-  set(h ${TAMBERLO_GENERATED_DIR}/${base}.pb.h)
-  add_custom_command(
-    OUTPUT ${cc} ${h}
-    COMMAND protobuf::protoc ${import_args} --cpp_out=${TAMBERLO_GENERATED_DIR} ${schema}
-    DEPENDS ${present_schemas} protobuf::protoc
-    COMMENT "Generating code for ${base}.proto"
-    VERBATIM)
-  list(APPEND generated_sources ${cc})
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/Protoc.cmake)
+tamberlo_protoc(generated_sources ${TAMBERLO_GENERATED_DIR}
+  IMPORTS ${TAMBERLO_SCHEMA_DIRS} PROTOS ${present_schemas})
 
 if(generated_sources)
   add_library(backup_schemas STATIC ${generated_sources})

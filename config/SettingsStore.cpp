@@ -1,6 +1,7 @@
 #include "config/SettingsStore.h"
 
 #include "foundation/Exception.h"
+#include "foundation/TextConversion.h"
 
 #include <locale>
 #include <sstream>
@@ -27,13 +28,6 @@ T ParseInteger(const std::string& text) {
     return value;
 }
 
-template <typename T>
-std::string FormatInteger(T value) {
-    std::ostringstream stream;
-    stream.imbue(std::locale::classic());
-    stream << value;
-    return stream.str();
-}
 
 }  // namespace
 
@@ -83,9 +77,9 @@ WritableSettingValue::WritableSettingValue(SettingsStore& store, std::string nam
 
 void WritableSettingValue::SetString(const std::string& value) { target_.Set(name_, value); }
 
-void WritableSettingValue::SetInt(std::int32_t value) { target_.Set(name_, FormatInteger(value)); }
+void WritableSettingValue::SetInt(std::int32_t value) { target_.Set(name_, Int64ToString(value)); }
 
-void WritableSettingValue::SetInt64(std::int64_t value) { target_.Set(name_, FormatInteger(value)); }
+void WritableSettingValue::SetInt64(std::int64_t value) { target_.Set(name_, Int64ToString(value)); }
 
 // ---- SettingsStore -------------------------------------------------------
 
