@@ -1,0 +1,61 @@
+#include "OpenBackupApi/BackupClient.h"
+
+#include <stdexcept>
+
+#include "CommunicationObsolete/RpcChannelFactory.h"
+#include "OpenBackupApi/AuthorizingStub.h"
+#include "foundation/NotImplementedException.h"
+
+namespace BackupApi {
+
+BackupClient::BackupClient(const char* endpoint, int timeoutSeconds, ILogger* logger)
+    : timeout_(timeoutSeconds), logger_(logger) {
+    if (endpoint == nullptr) return;
+    const std::string text(endpoint);
+    const std::size_t first = text.find(':');
+    const std::size_t second = first == std::string::npos ? std::string::npos : text.find(':', first + 1);
+    if (second == std::string::npos) {
+        throw std::out_of_range("BackupClient: the endpoint must have the form scheme:host:port");
+    }
+    host_ = text.substr(first + 1, second - first - 1);
+    port_ = text.substr(text.rfind(':') + 1);
+}
+
+BackupClient::~BackupClient() {
+    // The stub goes after the schedule records, before the other areas; the
+    // channel, which the stub uses without owning it, goes last.
+    scheduleRecords_.reset();
+    delete stub_;
+    stub_ = nullptr;
+    archivingScheduleRecords_.reset();
+    vmwareServers_.reset();
+    oracleServers_.reset();
+    shares_.reset();
+    mySqlServers_.reset();
+    scripts_.reset();
+    version_.clear();
+    channel_.reset();
+}
+
+RemoteCall BackupClient::GetRemoteCall() {
+    if (!channel_) {
+        RpcChannelFactory factory;
+        channel_ = factory.CreateChannel(host_, port_, true);
+    }
+    if (stub_ == nullptr) stub_ = new AuthorizingStub(channel_.get());
+    return RemoteCall(stub_, timeout_, logger_);
+}
+
+void BackupClient::SetScanningOptions() {
+    throw NotImplementedException("BackupApi::BackupClient::SetScanningOptions");
+}
+
+void BackupClient::CommitBackupRegister() {
+    throw NotImplementedException("BackupApi::BackupClient::CommitBackupRegister");
+}
+
+void BackupClient::EmptySlot24() {}
+
+void BackupClient::EmptySlot26() {}
+
+}  // namespace BackupApi

@@ -1,0 +1,50 @@
+#pragma once
+// The journal of the backup-service double: a test record of every call that
+// each instance served, one line per call, readable while the double runs.
+//
+// Line format: the instance number, a tab, a name, a tab, a text, "\n". The
+// name is a method of the service contract (the text is then the request in
+// protobuf's short text form, passwords included: the journal is a test
+// record and nothing else), "START" (the text is a StartRecord in short text
+// form) or "EXIT" (the text says why the instance ended). The short text form
+// escapes tabs and line ends inside strings, so neither can break a line.
+//
+// Several instances append to one file in turn; every line goes out in one
+// write on a descriptor opened for appending, so lines never interleave and
+// a reader sees each one as soon as the call is made.
+
+#include <mutex>
+#include <string>
+
+namespace servicedouble {
+
+struct JournalLine {
+    int instance = 0;
+    std::string name;
+    std::string text;
+};
+
+// "<instance>\t<name>\t<text>\n".
+std::string FormatJournalLine(int instance, const std::string& name, const std::string& text);
+// One line without its "\n". False for a line that is not in that form.
+bool ParseJournalLine(const std::string& line, JournalLine* out);
+
+class Journal {
+public:
+    // Opens the file for appending, creating it with mode 0600. Raises
+    // std::runtime_error naming the path and the reason when it cannot.
+    explicit Journal(const std::string& path);
+    Journal(const Journal&) = delete;
+    Journal& operator=(const Journal&) = delete;
+    ~Journal();
+
+    // Any thread. A failed write is reported on standard error; the call
+    // being recorded goes on.
+    void Write(int instance, const std::string& name, const std::string& text);
+
+private:
+    std::mutex lock_;
+    int fd_ = -1;
+};
+
+}  // namespace servicedouble

@@ -1,0 +1,179 @@
+// The backup-service double: a stand-in for the installed client's backup
+// service that tests and the demo run against. It serves the service
+// contract on 127.0.0.1 as its scenario says, journals every call, and ends
+// after answering Shutdown (or as the scenario says). Its supervisor starts
+// it again, with the next instance number, whenever it ends.
+//
+//   <program> --port N --scenario FILE --journal FILE [--client-dir DIR] [--instance N]
+//
+// Exit codes: 0 after Shutdown or a stop signal (SIGTERM, SIGINT, SIGHUP);
+// 2 for bad arguments, an unreadable or invalid scenario or journal (the
+// supervisor does not restart it then); 3 when it cannot listen on the port;
+// 70 when a staged fault ends it.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "CommunicationObsolete/AsyncRpcServer.h"
+#include "config/ConfigFile.h"
+#include "config/SettingKeys.h"
+#include "config/SettingsStore.h"
+#include "testsupport/double/DoubleService.h"
+#include "testsupport/double/Journal.h"
+#include "testsupport/double/ScenarioFile.h"
+
+namespace {
+
+const int kUsageExit = 2;
+const int kListenExit = 3;
+const char kAddress[] = "127.0.0.1";
+const char kGeneralSection[] = "General";
+// How often the main thread looks for a due exit.
+const long kPollNanoseconds = 20 * 1000 * 1000;
+
+struct Arguments {
+    std::string port;
+    std::string scenario;
+    std::string journal;
+    std::string clientDir;
+    int instance = 1;
+};
+
+bool IsNumber(const std::string& text) {
+    return !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+bool ParseArguments(int argc, char** argv, Arguments* arguments, std::string* error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string name = argv[i];
+        if (i + 1 >= argc) {
+            *error = name + " lacks its value";
+            return false;
+        }
+        const std::string value = argv[++i];
+        if (name == "--port") {
+            arguments->port = value;
+        } else if (name == "--scenario") {
+            arguments->scenario = value;
+        } else if (name == "--journal") {
+            arguments->journal = value;
+        } else if (name == "--client-dir") {
+            arguments->clientDir = value;
+        } else if (name == "--instance" && IsNumber(value)) {
+            arguments->instance = std::stoi(value);
+        } else {
+            *error = "unknown argument or bad value: " + name + " " + value;
+            return false;
+        }
+    }
+    if (!IsNumber(arguments->port) || arguments->scenario.empty() || arguments->journal.empty()) {
+        *error = "--port (digits), --scenario and --journal are required";
+        return false;
+    }
+    return true;
+}
+
+// What the client's config.ini holds of the keys that a seed load reads or
+// patches, deciphered.
+ServiceDouble::StartRecord ReadClientConfig(const std::string& clientDir) {
+    ServiceDouble::StartRecord record;
+    if (clientDir.empty()) return record;
+    record.set_client_dir(clientDir);
+    const std::string path = (std::filesystem::path(clientDir) / "config.ini").string();
+    std::error_code ignored;
+    record.set_config_found(std::filesystem::is_regular_file(path, ignored));
+    if (!record.config_found()) return record;
+    SettingsStore store;
+    ConfigFile::LoadSection(kGeneralSection, store, path);
+    for (const char* key : {SettingKeys::SeedingMode, SettingKeys::SeedingPath, SettingKeys::Protocol,
+                            SettingKeys::Server, SettingKeys::User}) {
+        const SettingValue value = store.Get(key);
+        if (!value.HasValue()) continue;
+        ServiceDouble::Setting* setting = record.add_general();
+        setting->set_name(key);
+        setting->set_value(value.AsString());
+    }
+    return record;
+}
+
+int Fail(int code, const std::string& text) {
+    std::cerr << "service double: " << text << std::endl;
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::signal(SIGPIPE, SIG_IGN);
+    // Stop signals are taken by the main thread alone: block them before
+    // any thread starts, so that every thread inherits the mask.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    Arguments arguments;
+    std::string error;
+    if (!ParseArguments(argc, argv, &arguments, &error)) {
+        return Fail(kUsageExit, error +
+                                    "\nusage: --port N --scenario FILE --journal FILE [--client-dir DIR] "
+                                    "[--instance N]");
+    }
+    ServiceDouble::Scenario scenario;
+    if (!servicedouble::LoadScenario(arguments.scenario, &scenario, &error)) return Fail(kUsageExit, error);
+
+    std::unique_ptr<servicedouble::Journal> journal;
+    try {
+        journal = std::make_unique<servicedouble::Journal>(arguments.journal);
+    } catch (const std::exception& e) {
+        return Fail(kUsageExit, e.what());
+    }
+    ServiceDouble::StartRecord start = ReadClientConfig(arguments.clientDir);
+
+    auto instance =
+        std::make_shared<servicedouble::DoubleInstance>(std::move(scenario), arguments.instance, journal.get());
+    std::unique_ptr<AsyncRpcServer> server;
+    try {
+        server = std::make_unique<AsyncRpcServer>(std::make_shared<servicedouble::DoubleServiceFactory>(instance),
+                                                  kAddress, arguments.port, false, true, nullptr);
+    } catch (const std::exception& e) {
+        return Fail(kListenExit, "cannot listen on " + std::string(kAddress) + ":" + arguments.port + ": " +
+                                     e.what());
+    }
+    start.set_pid(static_cast<int>(::getpid()));
+    start.set_port(server->GetPort());
+    // Written once the port listens: a reader that sees it can connect.
+    journal->Write(arguments.instance, "START", start.ShortDebugString());
+
+    std::thread serving([&server] { server->Run(); });
+    std::string reason;
+    for (;;) {
+        const timespec wait{0, kPollNanoseconds};
+        const int signal = sigtimedwait(&stopSignals, nullptr, &wait);
+        if (signal > 0) {
+            reason = std::string("signal ") + sigabbrev_np(signal);
+            break;
+        }
+        if (instance->IsExitDue()) {
+            reason = "shutdown";
+            break;
+        }
+    }
+    // Wakes a call that waits (a delay, a hanging Shutdown) before the
+    // server's thread is stopped and joined.
+    instance->Stopping().Stop();
+    server->Stop();
+    serving.join();
+    server.reset();
+    journal->Write(arguments.instance, "EXIT", reason);
+    return 0;
+}
