@@ -1,0 +1,56 @@
+// The settings side of BackupClient: the service's version, settings groups
+// by category and the schedule records.
+
+#include "Messages.pb.h"
+#include "OpenBackupApi/ArgumentChecks.h"
+#include "OpenBackupApi/BackupClient.h"
+#include "OpenBackupApi/model/ScheduleRecords.h"
+#include "OpenBackupApi/model/SettingsGroup.h"
+#include "foundation/Logger.h"
+
+namespace BackupApi {
+namespace {
+
+using Services = BackupServices::CommunicationService;
+
+constexpr const char* kVersioningCategory = "Versioning";
+constexpr const char* kVersionKey = "Version";
+
+}  // namespace
+
+void BackupClient::UpdateVersion() {
+    BackupMessages::EnumerateSettingsRequest request;
+    request.set_path(kVersioningCategory);
+    BackupMessages::EnumerateSettingsResponse response;
+    GetRemoteCall().CallMethod(&Services::EnumerateSettings, &request, &response);
+    // The first pair whose key is exactly "Version" wins.
+    for (const BackupData::KeyValuePair& pair : response.pairs()) {
+        if (pair.key() == kVersionKey) {
+            version_ = pair.value();
+            return;
+        }
+    }
+    // The version text keeps what an earlier call found (empty before any).
+    LogRecord(logger_ != nullptr ? *logger_ : ::GetLogger(), LogLevelWarning)
+        << "[BackupClient] The service reported no \"" << kVersionKey << "\" setting in \"" << kVersioningCategory
+        << "\".";
+}
+
+const char* BackupClient::GetVersion() { return version_.c_str(); }
+
+SettingsGroup* BackupClient::GetSettings(const char* category, bool load) {
+    RequireText(category, "BackupApi::BackupClient::GetSettings", "category");
+    return new ServiceSettingsGroup(GetRemoteCall(), category, load);
+}
+
+ScheduleRecordsInterface* BackupClient::GetScheduleRecords() {
+    if (!scheduleRecords_) {
+        // Made once, returned again on every later call, deleted with the
+        // client; a failure leaves the field empty for the next call.
+        const RemoteCall remoteCall = GetRemoteCall();
+        scheduleRecords_ = OwnArea<ScheduleRecordsInterface>(new ScheduleRecords(remoteCall));
+    }
+    return scheduleRecords_.get();
+}
+
+}  // namespace BackupApi
