@@ -12,6 +12,7 @@
 #include "CommunicationObsolete/RpcSocketOptions.h"
 #include "foundation/Exception.h"
 #include "foundation/Logger.h"
+#include "foundation/NumberScan.h"
 #include "foundation/SignalSupport.h"
 
 namespace {
@@ -21,20 +22,15 @@ const std::chrono::seconds kCheckInterval(300);
 const int kOneThread = 1;
 // Pause before accepting again after a failed accept.
 const std::chrono::milliseconds kAcceptBackoff(100);
-const unsigned long kMaxPort = 65535;
-
-// The decimal number that the text begins with; 0 (a port of the system's
-// choice) when it does not begin with a digit.
+// The decimal number that the text begins with (kLeadingDigits); 0 (a port
+// of the system's choice) when it does not begin with a digit.
 unsigned short ParsePort(const std::string& text) {
-    unsigned long port = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') break;
-        port = port * 10 + static_cast<unsigned long>(c - '0');
-        if (port > kMaxPort) {
-            ThrowInvalidArgument(MessageStream::Create() << "Port number out of range (0-65535): \"" << text << "\".");
-        }
+    const IntegerScan scan = ScanInteger(text, kLeadingDigits);
+    unsigned short port = 0;
+    if (scan.digitCount != 0 && !IntegerValue(scan, IntegerOverflow::kFail, port)) {
+        ThrowInvalidArgument(MessageStream::Create() << "Port number out of range (0-65535): \"" << text << "\".");
     }
-    return static_cast<unsigned short>(port);
+    return port;
 }
 
 }  // namespace

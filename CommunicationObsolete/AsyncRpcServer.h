@@ -16,13 +16,14 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include "CommunicationObsolete/RpcConnectionTable.h"
 #include "CommunicationObsolete/RpcServer.h"
 
 class RpcServerSession;
 
-class AsyncRpcServer : public RpcServer {
+class AsyncRpcServer : public RpcServer, public RpcConnectionTable {
 public:
-    using Socket = boost::asio::ip::tcp::socket;
+    using Socket = RpcConnectionTable::Socket;
 
     // Listens on the IPv4 any-address at the port that the decimal digits at
     // the start of `port` give (none: a port of the system's choice). A
@@ -50,14 +51,14 @@ public:
 
     // Takes a connected socket on: keep-alive, reverse channel, service,
     // session. Returns the service made for it.
-    std::shared_ptr<google::protobuf::Service> AddConnection(const std::shared_ptr<Socket>& socket);
+    std::shared_ptr<google::protobuf::Service> AddConnection(const std::shared_ptr<Socket>& socket) override;
     // Ends a connection of the table: OnDisconnected, ReleaseService, removal,
     // and the socket is closed. Sockets not in the table are ignored.
-    void CloseConnection(const std::shared_ptr<Socket>& socket, const std::string& reason);
+    void CloseConnection(const std::shared_ptr<Socket>& socket, const std::string& reason) override;
 
     // The port the server listens on.
     unsigned short GetPort() const;
-    boost::asio::io_context& GetIoService() { return ioService_; }
+    boost::asio::io_context& GetIoService() override { return ioService_; }
     std::size_t GetConnectionCount() const;
     // Runs the dead-connection check on the I/O thread now, without waiting
     // for the timer.

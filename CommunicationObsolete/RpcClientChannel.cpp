@@ -11,7 +11,7 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 
-#include "CommunicationObsolete/AsyncRpcServer.h"
+#include "CommunicationObsolete/RpcConnectionTable.h"
 #include "CommunicationObsolete/RpcExceptions.h"
 #include "CommunicationObsolete/RpcFraming.h"
 #include "CommunicationObsolete/RpcResponseReader.h"
@@ -20,8 +20,6 @@
 
 namespace {
 
-const char kPingMethod[] = "Ping";
-const std::size_t kReadAhead = 8192;
 // How long a reverse channel waits for the server's thread to cancel its
 // pending read before it cancels from the calling thread.
 const std::chrono::seconds kCancelWait(5);
@@ -50,7 +48,7 @@ public:
                 continue;
             }
             boost::system::error_code error;
-            if (count - received >= kReadAhead) {
+            if (count - received >= kRpcReadAhead) {
                 const std::size_t piece = std::min(count - received, kRpcTransferPiece);
                 const std::size_t got =
                     boost::asio::read(*channel_.socket_, boost::asio::buffer(data + received, piece), error);
@@ -59,7 +57,7 @@ public:
                 if (got < piece) break;
                 continue;
             }
-            ahead.resize(kReadAhead);
+            ahead.resize(kRpcReadAhead);
             const std::size_t got = channel_.socket_->read_some(boost::asio::buffer(ahead), error);
             CheckTransportError("read failed", error);
             begin = 0;
@@ -88,7 +86,7 @@ RpcClientChannel::RpcClientChannel(std::shared_ptr<Socket> acceptedSocket)
 }
 
 RpcClientChannel::RpcClientChannel(const std::string& host, const std::string& port,
-                                   std::shared_ptr<AsyncRpcServer> owner, bool keepalive)
+                                   std::shared_ptr<RpcConnectionTable> owner, bool keepalive)
     : owner_(std::move(owner)),
       socket_(std::make_shared<Socket>(owner_->GetIoService())),
       host_(host),
@@ -211,7 +209,7 @@ void RpcClientChannel::CallMethod(const google::protobuf::MethodDescriptor* meth
         std::string frame;
         AppendFrame(&frame, header, request, static_cast<std::size_t>(bodySize), encryptionType_);
         Send(frame);
-        if (method->name() == kPingMethod) return;
+        if (method->name() == kRpcPingMethod) return;
         reader.ReadResponse(response);
     } catch (const RpcTransportError&) {
         Close();

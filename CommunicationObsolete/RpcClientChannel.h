@@ -16,7 +16,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <google/protobuf/service.h>
 
-class AsyncRpcServer;
+class RpcConnectionTable;
 
 class RpcClientChannel : public google::protobuf::RpcChannel {
 public:
@@ -28,9 +28,10 @@ public:
     // back to the peer over the same socket. Reads the peer's address (a
     // failure raises boost::system::system_error).
     explicit RpcClientChannel(std::shared_ptr<Socket> acceptedSocket);
-    // A channel whose socket lives on the server's I/O service and that can
-    // hand its connection over to that server.
-    RpcClientChannel(const std::string& host, const std::string& port, std::shared_ptr<AsyncRpcServer> owner,
+    // A channel whose socket lives on the I/O service of a server's
+    // connection table (an AsyncRpcServer) and that can hand its connection
+    // over to that server.
+    RpcClientChannel(const std::string& host, const std::string& port, std::shared_ptr<RpcConnectionTable> owner,
                      bool keepalive);
     RpcClientChannel(const RpcClientChannel&) = delete;
     RpcClientChannel& operator=(const RpcClientChannel&) = delete;
@@ -64,7 +65,7 @@ private:
     void ConnectTo(const boost::asio::ip::tcp::resolver::results_type& endpoints);
     void TakeOnConnection();
 
-    std::shared_ptr<AsyncRpcServer> owner_;
+    std::shared_ptr<RpcConnectionTable> owner_;
     std::shared_ptr<boost::asio::io_context> ioService_;
     std::shared_ptr<Socket> socket_;
     std::string host_;

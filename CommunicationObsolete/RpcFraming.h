@@ -29,6 +29,16 @@ constexpr std::size_t kRpcHeaderSizeDigits = 3;
 constexpr std::size_t kRpcMaxHeaderSize = 999;
 // Socket reads and writes move at most this many bytes at a time.
 constexpr std::size_t kRpcTransferPiece = 65536;
+// Both ends read small parts of a frame into a read-ahead buffer of this
+// size, so that the digits, the header and a small body take one system
+// call; parts at least this large are read straight into place.
+constexpr std::size_t kRpcReadAhead = 8192;
+// A buffer that grew beyond this for one large frame is given back once the
+// frame is done with.
+constexpr std::size_t kRpcKeptCapacity = 8192;
+// The liveness check's method. It is one-way: the server sends no reply to
+// it, whether it succeeded or not, and the client reads none.
+constexpr char kRpcPingMethod[] = "Ping";
 
 // The encryption type of a connection with `peer`: 0 for the IPv4 address
 // 127.0.0.1 (also when it arrives IPv4-mapped on an IPv6 socket), else 1.

@@ -5,22 +5,15 @@
 #include "CommunicationObsolete/RpcExceptions.h"
 #include "CommunicationObsolete/RpcFraming.h"
 
-namespace {
-
-// A receive buffer that grew beyond this is cut back once it is done with.
-const std::size_t kKeptCapacity = 8192;
-
-}  // namespace
-
 RpcRequestReader::RpcRequestReader(int encryptionType) : encryptionType_(encryptionType) {
     CheckEncryptionType(encryptionType);
     Restart();
 }
 
 void RpcRequestReader::ResizeBuffer(std::size_t size) {
-    if (buffer_.capacity() > kKeptCapacity && size < buffer_.capacity()) {
+    if (buffer_.capacity() > kRpcKeptCapacity && size < buffer_.capacity()) {
         std::vector<char> fresh;
-        fresh.reserve(kKeptCapacity);
+        fresh.reserve(kRpcKeptCapacity);
         buffer_.swap(fresh);
     }
     buffer_.resize(size);

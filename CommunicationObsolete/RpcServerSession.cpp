@@ -9,7 +9,7 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 
-#include "CommunicationObsolete/AsyncRpcServer.h"
+#include "CommunicationObsolete/RpcConnectionTable.h"
 #include "CommunicationObsolete/RpcCallController.h"
 #include "CommunicationObsolete/RpcExceptions.h"
 #include "CommunicationObsolete/RpcFraming.h"
@@ -18,13 +18,8 @@
 
 namespace {
 
-const char kPingMethod[] = "Ping";
 // A service's own error text keeps at most this many bytes.
 const std::size_t kLogicalErrorTextLimit = 899;
-// A reply buffer that grew beyond this is given back after the write.
-const std::size_t kKeptCapacity = 8192;
-// Size of the read-ahead buffer.
-const std::size_t kReadAhead = 8192;
 // Method names of real services are far shorter.
 const std::size_t kEchoedNameLimit = 255;
 
@@ -98,7 +93,7 @@ bool ServeRpcRequest(google::protobuf::Service& service, const Rpc::RequestHeade
 
     // "Ping" is one-way: the client reads no reply, so any reply, even an
     // error, would be taken for the reply of its next call.
-    if (name == kPingMethod) return false;
+    if (name == kRpcPingMethod) return false;
 
     FitReplyHeader(&replyHeader);
     reply->clear();
@@ -107,15 +102,15 @@ bool ServeRpcRequest(google::protobuf::Service& service, const Rpc::RequestHeade
     return true;
 }
 
-RpcServerSession::RpcServerSession(AsyncRpcServer* server, std::shared_ptr<google::protobuf::Service> service,
-                                   std::shared_ptr<Socket> socket)
-    : server_(server),
+RpcServerSession::RpcServerSession(RpcConnectionTable* connections,
+                                   std::shared_ptr<google::protobuf::Service> service, std::shared_ptr<Socket> socket)
+    : connections_(connections),
       service_(std::move(service)),
       socket_(std::move(socket)),
       peerAddress_(socket_->remote_endpoint().address().to_string()),
       encryptionType_(EncryptionTypeFor(socket_->remote_endpoint().address())),
       reader_(encryptionType_),
-      incoming_(kReadAhead) {}
+      incoming_(kRpcReadAhead) {}
 
 void RpcServerSession::Start() {
     auto self = shared_from_this();
@@ -207,7 +202,7 @@ void RpcServerSession::OnWrite(const boost::system::error_code& error) {
 }
 
 void RpcServerSession::Restart() {
-    if (reply_.capacity() > kKeptCapacity) {
+    if (reply_.capacity() > kRpcKeptCapacity) {
         std::string().swap(reply_);
     } else {
         reply_.clear();
@@ -218,7 +213,7 @@ void RpcServerSession::Restart() {
 
 void RpcServerSession::Close(const std::string& reason) {
     try {
-        server_->CloseConnection(socket_, reason);
+        connections_->CloseConnection(socket_, reason);
     } catch (const std::exception& e) {
         MakeLogRecord(LogLevelDebug) << "RpcServerSession::Close() : " << e.what();
     }
@@ -227,7 +222,7 @@ void RpcServerSession::Close(const std::string& reason) {
 bool CheckServiceConnection(google::protobuf::Service* service, const std::function<std::time_t()>& now,
                             ILogger& logger) {
     if (service == nullptr) return false;
-    const google::protobuf::MethodDescriptor* ping = service->GetDescriptor()->FindMethodByName(kPingMethod);
+    const google::protobuf::MethodDescriptor* ping = service->GetDescriptor()->FindMethodByName(kRpcPingMethod);
     if (ping == nullptr) {
         // Nothing to ask; the socket itself was found alive.
         return true;

@@ -16,8 +16,8 @@
 
 #include "CommunicationObsolete/RpcRequestReader.h"
 
-class AsyncRpcServer;
 class ILogger;
+class RpcConnectionTable;
 
 // Serves one complete request with `service` and builds its reply frame into
 // `reply`. Returns false when no reply goes out: a "Ping" is one-way, whether
@@ -38,7 +38,10 @@ public:
     using Socket = boost::asio::ip::tcp::socket;
 
     // Reads the peer's address (a failure raises boost::system::system_error).
-    RpcServerSession(AsyncRpcServer* server, std::shared_ptr<google::protobuf::Service> service,
+    // `connections` is the table that ends the connection when it fails; it
+    // outlives the session's use of it (the server closes every socket, so
+    // every pending operation ends, before it goes).
+    RpcServerSession(RpcConnectionTable* connections, std::shared_ptr<google::protobuf::Service> service,
                      std::shared_ptr<Socket> socket);
 
     // Starts reading the first request (on the I/O thread).
@@ -67,7 +70,7 @@ private:
     void Restart();
     void Close(const std::string& reason);
 
-    AsyncRpcServer* server_;
+    RpcConnectionTable* connections_;
     std::shared_ptr<google::protobuf::Service> service_;
     std::shared_ptr<Socket> socket_;
     std::string peerAddress_;

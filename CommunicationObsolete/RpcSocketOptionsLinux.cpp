@@ -9,11 +9,12 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "CommunicationObsolete/RpcExceptions.h"
+#include "foundation/FileText.h"
 #include "foundation/Logger.h"
+#include "foundation/NumberScan.h"
 
 namespace {
 
@@ -21,24 +22,9 @@ const int kKeepaliveIdleSeconds = 60;
 const int kKeepaliveIntervalSeconds = 10;
 const char kListenState[] = "0A";
 
+// A field of up to 8 hexadecimal digits, nothing else (kWholeHexDigits).
 bool ParseHex(const std::string& text, unsigned long* value) {
-    if (text.empty() || text.size() > 8) return false;
-    unsigned long result = 0;
-    for (char c : text) {
-        int digit;
-        if (c >= '0' && c <= '9') {
-            digit = c - '0';
-        } else if (c >= 'A' && c <= 'F') {
-            digit = c - 'A' + 10;
-        } else if (c >= 'a' && c <= 'f') {
-            digit = c - 'a' + 10;
-        } else {
-            return false;
-        }
-        result = result * 16 + static_cast<unsigned long>(digit);
-    }
-    *value = result;
-    return true;
+    return text.size() <= 8 && ReadInteger(text, kWholeHexDigits, *value);
 }
 
 // The kernel prints each 32-bit word of an address as hexadecimal of the
@@ -128,10 +114,8 @@ std::vector<unsigned long> FindListenerUids(const std::string& table, bool ipv6,
         if (!ParseHex(local.substr(colon + 1), &localPort) || localPort != port) continue;
         if (!ParseAddress(local.substr(0, colon), ipv6, &localAddress)) continue;
         if (!Takes(localAddress, address)) continue;
-        char* end = nullptr;
-        errno = 0;
-        const unsigned long owner = std::strtoul(uid.c_str(), &end, 10);
-        if (uid.empty() || *end != '\0' || errno != 0) continue;
+        unsigned long owner = 0;
+        if (!ReadInteger(uid, kWholeDigits, owner)) continue;
         uids.push_back(owner);
     }
     return uids;
@@ -142,11 +126,9 @@ void CheckLoopbackListener(const boost::asio::ip::tcp::endpoint& peer) {
     std::vector<unsigned long> uids;
     const std::pair<const char*, bool> tables[] = {{"/proc/net/tcp", false}, {"/proc/net/tcp6", true}};
     for (const auto& table : tables) {
-        std::ifstream file(table.first, std::ios::binary);
-        if (!file) continue;  // tcp6 is missing without IPv6
-        std::ostringstream text;
-        text << file.rdbuf();
-        for (unsigned long uid : FindListenerUids(text.str(), table.second, peer.address(), peer.port())) {
+        std::string text;
+        if (!ReadWholeFile(table.first, text).Succeeded()) continue;  // tcp6 is missing without IPv6
+        for (unsigned long uid : FindListenerUids(text, table.second, peer.address(), peer.port())) {
             uids.push_back(uid);
         }
     }

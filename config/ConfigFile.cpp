@@ -1,9 +1,10 @@
 #include "config/ConfigFile.h"
 
-#include "config/ConfigLog.h"
 #include "config/IniDocument.h"
 #include "config/SettingKeys.h"
 #include "config/ValueEncryptor.h"
+#include "foundation/Logger.h"
+#include "foundation/NumberScan.h"
 #include "foundation/Paths.h"
 
 #include <algorithm>
@@ -109,14 +110,10 @@ std::string ConfigFile::NormalizeFlag(const std::string& text) {
     if (text == "0" || text == "1") return text;
     if (EqualsNoCase(text, "false") || EqualsNoCase(text, "off") || EqualsNoCase(text, "no")) return "0";
     if (EqualsNoCase(text, "true") || EqualsNoCase(text, "on") || EqualsNoCase(text, "yes")) return "1";
-    // A decimal integer prefix; only whether it is 0 matters, so no overflow.
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        if (text[i] != '0') return "1";
-    }
-    return "0";
+    // A decimal integer prefix; only whether it is 0 matters, so an overflow
+    // counts as not 0.
+    const IntegerScan number = ScanInteger(text, kLeadingInteger);
+    return number.magnitude != 0 || number.overflow ? "1" : "0";
 }
 
 std::string ConfigFile::GetValue(const IniDocument& document, const std::string& section,
@@ -141,7 +138,7 @@ void ConfigFile::SetValue(IniDocument& document, const std::string& section, con
         // The stored text has the shape of a cipher text but does not
         // decipher with our key (another key wrote it). It came back from a
         // load unchanged: enciphering it again would lose the value.
-        MakeConfigLogRecord(LogLevelWarning)
+        MakeLogRecord(LogLevelWarning)
             << "[ConfigFile] " << "The stored value of " << section << "/" << key
             << " looks enciphered with another key; it is left as it is.";
         return;
@@ -169,14 +166,14 @@ void ConfigFile::LoadSection(const std::string& section, SettingsStore& store, c
 bool ConfigFile::WriteValue(const std::string& section, const std::string& key, const std::string& value,
                             const std::string& path) {
     const std::string file = path.empty() ? GetDefaultPath() : path;
-    MakeConfigLogRecord(LogLevelDebug) << "[ConfigFile] " << "Config file path: '" << file << "'";
+    MakeLogRecord(LogLevelDebug) << "[ConfigFile] " << "Config file path: '" << file << "'";
 
     IniDocument document(file);
     if (!document.Read()) {
-        MakeConfigLogRecord(LogLevelWarning) << "[ConfigFile] " << "Failed to read config file.";
+        MakeLogRecord(LogLevelWarning) << "[ConfigFile] " << "Failed to read config file.";
         if (!document.ReadWhole()) {
             // Writing back only what was read would drop the rest of the file.
-            MakeConfigLogRecord(LogLevelWarning)
+            MakeLogRecord(LogLevelWarning)
                 << "[ConfigFile] " << "The config file was not read whole; it is left unchanged.";
             return false;
         }
@@ -187,8 +184,8 @@ bool ConfigFile::WriteValue(const std::string& section, const std::string& key, 
     AtomicWriteOptions options;
     options.secret = true;  // a new config.ini receives enciphered credentials
     if (!document.Write(options)) {
-        MakeConfigLogRecord(LogLevelWarning) << "[ConfigFile] " << "Failed to write config file.";
-        MakeConfigLogRecord(LogLevelDebug) << "[ConfigFile] " << document.GetWriteError();
+        MakeLogRecord(LogLevelWarning) << "[ConfigFile] " << "Failed to write config file.";
+        MakeLogRecord(LogLevelDebug) << "[ConfigFile] " << document.GetWriteError();
         return false;
     }
     return true;

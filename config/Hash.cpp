@@ -7,7 +7,7 @@
 #include "config/CityHash.h"
 #include "config/Haval.h"
 #include "config/Sha2.h"
-#include "foundation/TextConversion.h"
+#include "foundation/Base64Hex.h"
 
 namespace {
 

@@ -1,12 +1,11 @@
 #include "config/IniDocument.h"
 
-#include "foundation/TextConversion.h"
+#include "foundation/CaseAndTrim.h"
+#include "foundation/FileText.h"
+#include "foundation/NumberScan.h"
 
+#include <cerrno>
 #include <charconv>
-#include <climits>
-#include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <system_error>
@@ -15,29 +14,7 @@ namespace {
 
 std::string TrimBlanks(const std::string& text) { return Trim(text, " \t\r\n"); }
 
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// A decimal integer prefix: leading white space, an optional sign, digits up
-// to the first other character. No digits, or a number beyond int, gives 0.
-int ParseIntPrefix(const std::string& text) {
-    std::size_t i = 0;
-    while (i < text.size() && IsSpace(text[i])) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    std::int64_t value = 0;
-    bool digits = false;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        digits = true;
-        value = value * 10 + (text[i] - '0');
-        if (value > static_cast<std::int64_t>(INT_MAX) + 1) return 0;
-    }
-    if (!digits) return 0;
-    if (negative) value = -value;
-    if (value > INT_MAX || value < INT_MIN) return 0;
-    return static_cast<int>(value);
-}
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // A decimal floating-point prefix, independent of the global locale.
 double ParseDoublePrefix(const std::string& text) {
@@ -72,33 +49,16 @@ bool HoldsLineFeed(const std::string& text) { return text.find('\n') != std::str
 IniDocument::IniDocument(std::string path) : path_(std::move(path)) {}
 
 bool IniDocument::Read() {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::file_status status = fs::status(path_, ec);
-    if (status.type() == fs::file_type::not_found) {
-        readStatus_ = IniReadStatus::Missing;
+    std::string content;
+    const FileReadResult read = ReadWholeFile(path_, content);
+    if (!read.Succeeded()) {
+        // No file there (nor the folder it would be in) is no error of the
+        // file; anything else means it exists but cannot be read whole.
+        const bool missing = read.failedStep == FileReadStep::kOpen && (read.error == ENOENT || read.error == ENOTDIR);
+        readStatus_ = missing ? IniReadStatus::Missing : IniReadStatus::Unreadable;
         return false;
     }
-    if (ec || status.type() != fs::file_type::regular) {
-        readStatus_ = IniReadStatus::Unreadable;
-        return false;
-    }
-    std::ifstream file(path_, std::ios::in | std::ios::binary);
-    if (!file.is_open()) {
-        readStatus_ = IniReadStatus::Unreadable;
-        return false;
-    }
-    std::ostringstream content;
-    content << file.rdbuf();
-    if (file.bad() || content.fail()) {
-        // An empty file makes the copy above set failbit on the destination;
-        // tell that apart from a real read error.
-        if (file.bad() || fs::file_size(path_, ec) != 0 || ec) {
-            readStatus_ = IniReadStatus::Unreadable;
-            return false;
-        }
-    }
-    std::istringstream input(content.str());
+    std::istringstream input(content);
     return Parse(input);
 }
 
@@ -175,14 +135,7 @@ bool IniDocument::Write(const AtomicWriteOptions& options) {
 
     std::ostringstream printed;
     Print(printed);
-    const std::string text = printed.str();
-    std::string bytes;
-    bytes.reserve(text.size() + text.size() / 8);
-    for (char c : text) {
-        if (c == '\n') bytes += '\r';
-        bytes += c;
-    }
-    return WriteFileAtomically(path_, bytes, options, &writeError_);
+    return WriteFileAtomically(path_, ToCrLfLineEnds(printed.str()), options, &writeError_);
 }
 
 bool IniDocument::Print(std::ostream& output) const {
@@ -275,7 +228,9 @@ std::string IniDocument::GetValue(const std::string& section, const std::string&
 }
 
 int IniDocument::GetInt(const std::string& section, const std::string& key, int defaultValue) const {
-    return ParseIntPrefix(GetValue(section, key, FormatInt(defaultValue)));
+    // A decimal integer prefix (kLeadingIntegerInRange): no digits, or a
+    // number beyond int, gives 0.
+    return ReadIntegerOrZero<int>(GetValue(section, key, FormatInt(defaultValue)), kLeadingIntegerInRange);
 }
 
 double IniDocument::GetDouble(const std::string& section, const std::string& key,

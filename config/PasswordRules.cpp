@@ -5,34 +5,20 @@
 #include <ctime>
 
 #include "config/Hash.h"
+#include "foundation/NumberScan.h"
 
 namespace {
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// The count after a part's ":": leading blanks, an optional sign and the
-// digits up to the first other character. No digits read as 0; a count
-// beyond kMaxPasswordRuleCount reads as that bound, so that a policy from a
-// file cannot make us insert without end.
+// The count after a part's ":", read by kLeadingInteger (leading blanks, an
+// optional sign, the digits up to the first other character; no digits read
+// as 0). A count beyond kMaxPasswordRuleCount either way reads as that bound
+// with its sign, so that a policy from a file cannot make us insert without
+// end.
 int ParseRequiredCount(const std::string& text) {
-    std::size_t i = 0;
-    while (i < text.size() && IsBlank(text[i])) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    long long value = 0;
-    bool anyDigit = false;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        anyDigit = true;
-        if (value <= kMaxPasswordRuleCount) value = value * 10 + (text[i] - '0');
-    }
-    if (!anyDigit) return 0;
-    if (value > kMaxPasswordRuleCount) value = kMaxPasswordRuleCount;
-    return static_cast<int>(negative ? -value : value);
+    const long long value = ReadIntegerOrZero<long long>(text, kLeadingInteger);
+    if (value > kMaxPasswordRuleCount) return kMaxPasswordRuleCount;
+    if (value < -kMaxPasswordRuleCount) return -kMaxPasswordRuleCount;
+    return static_cast<int>(value);
 }
 
 std::vector<std::string> Split(const std::string& text, char separator) {

@@ -9,33 +9,23 @@
 #include <vector>
 
 #include "foundation/Exception.h"
+#include "foundation/NumberScan.h"
 
 namespace {
 
-// A whole text of an optional sign and ASCII digits within 32 bits; anything
-// else throws boost::bad_lexical_cast, the error of the number conversion.
-// Read by hand rather than with lexical_cast itself, which honours the global
+// A whole text of an optional sign and ASCII digits within 32 bits
+// (kWholeInteger); anything else throws boost::bad_lexical_cast, the error of
+// the number conversion. Not lexical_cast itself, which honours the global
 // locale's digit grouping (so "1,000" would read as 1000 under some locales).
-std::int32_t ReadInteger(const std::string& text) {
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
+std::int32_t ReadScheduleNumber(const std::string& text) {
+    std::int32_t value = 0;
+    if (!::ReadInteger(text, kWholeInteger, value)) {
+        throw boost::bad_lexical_cast(typeid(std::string), typeid(std::int32_t));
     }
-    if (i == text.size()) throw boost::bad_lexical_cast(typeid(std::string), typeid(std::int32_t));
-    const std::int64_t limit = negative ? 2147483648LL : 2147483647LL;
-    std::int64_t value = 0;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c < '0' || c > '9') throw boost::bad_lexical_cast(typeid(std::string), typeid(std::int32_t));
-        value = value * 10 + (c - '0');
-        if (value > limit) throw boost::bad_lexical_cast(typeid(std::string), typeid(std::int32_t));
-    }
-    return static_cast<std::int32_t>(negative ? -value : value);
+    return value;
 }
 
-[[noreturn]] void Fail(const char* message) {
+[[noreturn]] void ThrowScheduleError(const char* message) {
     ThrowInvalidArgument(MessageStream::Create() << message);
 }
 
@@ -51,7 +41,7 @@ ScheduleRange ParseTimeField(const std::string& field, std::int32_t max, const c
         const bool stepGiven = slash != std::string::npos && slash + 1 < field.size();
         return ScheduleRange(0, 0, max, stepGiven ? step : 1);
     }
-    if (value < 0 || value > max) Fail(message);
+    if (value < 0 || value > max) ThrowScheduleError(message);
     return ScheduleRange(value, 0, max, 0);
 }
 
@@ -64,14 +54,14 @@ void ParseScheduleField(const std::string& field, std::int32_t& value, std::int3
     any = head == "*";
     if (any) {
         if (!tail.empty()) {
-            const std::int32_t parsed = ReadInteger(tail);
-            if (parsed == 0) Fail("Invalid step value");
+            const std::int32_t parsed = ReadScheduleNumber(tail);
+            if (parsed == 0) ThrowScheduleError("Invalid step value");
             step = parsed;
         }
         return;
     }
-    value = head == "L" ? kScheduleLastDay : ReadInteger(head);
-    if (!tail.empty()) Fail("Invalid scheduling format");
+    value = head == "L" ? kScheduleLastDay : ReadScheduleNumber(head);
+    if (!tail.empty()) ThrowScheduleError("Invalid scheduling format");
 }
 
 ScheduleTime ParseScheduleTime(const std::string& hoursField, const std::string& minutesField) {
@@ -88,10 +78,10 @@ ScheduleDays ParseScheduleDays(const std::string& monthDayField, const std::stri
     ParseScheduleField(monthDayField, monthDay, monthDayStep, monthDayAny);
     ParseScheduleField(weekDayField, weekDay, weekDayStep, weekDayAny);
     const char* const kBadDays = "Bad settings of days";
-    if (monthDayStep != 0 || weekDayStep != 0) Fail(kBadDays);
+    if (monthDayStep != 0 || weekDayStep != 0) ThrowScheduleError(kBadDays);
 
     if (monthDayAny && weekDay != -1) {
-        if (weekDay < 1 || weekDay > 7) Fail(kBadDays);
+        if (weekDay < 1 || weekDay > 7) ThrowScheduleError(kBadDays);
         ScheduleDays days(ScheduleDays::kWeekly);
         days.weekday = weekDay;
         days.weeks.set();
@@ -105,7 +95,7 @@ ScheduleDays ParseScheduleDays(const std::string& monthDayField, const std::stri
             } else if (monthDay >= 1 && monthDay <= 28) {
                 days.monthDays.set(static_cast<std::size_t>(monthDay - 1));
             } else {
-                Fail(kBadDays);
+                ThrowScheduleError(kBadDays);
             }
             return days;
         }
@@ -114,7 +104,7 @@ ScheduleDays ParseScheduleDays(const std::string& monthDayField, const std::stri
             return days;
         }
     }
-    Fail(kBadDays);
+    ThrowScheduleError(kBadDays);
 }
 
 ScheduleSpec ParseSchedule(const std::string& text) {
@@ -123,7 +113,9 @@ ScheduleSpec ParseSchedule(const std::string& text) {
     std::vector<std::string> fields;
     std::string field;
     while (fields.size() < 4 && stream >> field) fields.push_back(field);
-    if (fields.size() < 4) Fail("Scheduling should be set in cron-like format (Minutes Hours DayOfWeek DayOfMonth)");
+    if (fields.size() < 4) {
+        ThrowScheduleError("Scheduling should be set in cron-like format (Minutes Hours DayOfWeek DayOfMonth)");
+    }
 
     ScheduleSpec spec;
     spec.time = ParseScheduleTime(fields[1], fields[0]);

@@ -1,17 +1,17 @@
 #include "config/SettingsHelper.h"
 
-#include "config/BrandingConfig.h"
-#include "config/ConfigLog.h"
 #include "config/EncryptionType.h"
 #include "config/PasswordRules.h"
 #include "config/SettingKeys.h"
 #include "config/ValueEncryptor.h"
+#include "foundation/BrandingConfig.h"
 #include "foundation/Exception.h"
+#include "foundation/Logger.h"
+#include "foundation/NumberScan.h"
 #include "foundation/Paths.h"
 #include "foundation/TempDirectory.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace {
 
@@ -24,23 +24,11 @@ std::string Branding(int id, const std::string& defaultValue, int strict = kStri
     return branding.GetValue(id, defaultValue);
 }
 
-// A whole text as a signed 64-bit decimal number: an optional sign and
-// digits, nothing else.
-bool ParseWholeInt64(const std::string& text, std::int64_t& value) {
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    if (begin != end && *begin == '+') {
-        ++begin;
-        if (begin != end && *begin == '-') return false;
-    }
-    if (begin == end) return false;
-    std::from_chars_result result = std::from_chars(begin, end, value);
-    return result.ec == std::errc() && result.ptr == end;
-}
-
+// The parameter as a whole signed 64-bit decimal number (kWholeInteger: an
+// optional sign and digits, nothing else), else `fallback`.
 std::int64_t BrandingNumber(int id, std::int64_t fallback) {
     std::int64_t value = 0;
-    return ParseWholeInt64(Branding(id, std::string(), kLenient), value) ? value : fallback;
+    return ReadInteger(Branding(id, std::string(), kLenient), kWholeInteger, value) ? value : fallback;
 }
 
 std::string PolicyConforming(const std::string& value, const std::string& policy) {
@@ -290,7 +278,7 @@ std::uint64_t SettingsHelper::GetSizeLimit(std::uint64_t maximum) const {
     const std::int64_t megabytes = setting.AsInt(0);
     const std::uint64_t bytes = static_cast<std::uint64_t>(megabytes * static_cast<std::int64_t>(kMiB));
     if (bytes > kMiB) return std::min(bytes, maximum);
-    MakeConfigLogRecord(LogLevelWarning)
+    MakeLogRecord(LogLevelWarning)
         << "[SettingsHelper::GetSizeLimit] " << "Maximum cabinet size is less then minimum non-blockable size.";
     return maximum;
 }

@@ -1,10 +1,8 @@
 #include "config/SettingsStore.h"
 
 #include "foundation/Exception.h"
-#include "foundation/TextConversion.h"
-
-#include <locale>
-#include <sstream>
+#include "foundation/NumberScan.h"
+#include "foundation/NumberText.h"
 
 namespace {
 
@@ -14,20 +12,14 @@ namespace {
     ThrowWithCode(stream);
 }
 
-// Formatted extraction of a signed decimal integer in the classic locale:
-// leading white space, an optional sign, digits up to the first character
-// that cannot continue the number. No number, or a number out of range of
-// the type, gives 0.
+// As formatted extraction in the classic locale reads a signed decimal
+// integer (kLeadingIntegerInRange): leading white space, an optional sign,
+// digits up to the first character that cannot continue the number. No
+// number, or a number out of range of the type, gives 0.
 template <typename T>
 T ParseInteger(const std::string& text) {
-    std::istringstream stream(text);
-    stream.imbue(std::locale::classic());
-    T value = 0;
-    stream >> value;
-    if (stream.fail()) return 0;
-    return value;
+    return ReadIntegerOrZero<T>(text, kLeadingIntegerInRange);
 }
-
 
 }  // namespace
 

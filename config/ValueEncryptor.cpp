@@ -9,7 +9,7 @@
 #include "config/Hash.h"
 #include "config/PasswordRules.h"
 #include "foundation/BuiltInKeys.h"
-#include "foundation/TextConversion.h"
+#include "foundation/Base64Hex.h"
 
 namespace {
 

@@ -3,6 +3,9 @@
 // same folder, every write is checked, the file is flushed and synced, renamed
 // over the target, and the folder is synced. A crash or a full disk leaves the
 // old file as it was. Every writer of the client's files uses this.
+//
+// Any thread may call it; two writers of one path at the same time each
+// replace the file whole, the later rename winning.
 
 #include <string>
 
@@ -12,12 +15,22 @@ struct AtomicWriteOptions {
     bool secret = false;
 };
 
-// Returns true on success. On failure the target is untouched, no temporary
-// file is left behind, and `error` (when given) receives a description.
+// The step of WriteFileAtomically that failed.
+enum class AtomicWriteStep {
+    kNone,             // nothing failed
+    kCheckTarget,      // the target exists and is not a regular file
+    kCreateTemporary,  // no temporary file could be made beside the target
+                       // (the folder is missing or closed to us)
+    kWrite,            // setting its mode, writing, syncing or closing it
+    kReplace,          // renaming it over the target
+    kSyncFolder,       // opening or syncing the folder after the rename
+};
+
+// Returns true on success. On failure `error` (when given) receives a
+// description and `failedStep` (when given) the step. Up to the rename the
+// target is untouched and no temporary file is left behind; when only the
+// folder sync fails (kSyncFolder), the new contents are in place but may not
+// survive a crash of the machine, and the call still reports failure.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes,
                          const AtomicWriteOptions& options = AtomicWriteOptions(),
-                         std::string* error = nullptr);
-
-// Writes every byte to an open descriptor, going on after short writes and
-// interrupted calls. On false, errno tells why.
-bool WriteAllBytes(int fd, const std::string& bytes);
+                         std::string* error = nullptr, AtomicWriteStep* failedStep = nullptr);

@@ -1,5 +1,7 @@
 #include "foundation/BuiltInKeys.h"
 
+#include "foundation/NumberScan.h"
+
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
@@ -47,9 +49,8 @@ std::vector<int> Codes(const std::string& text) {
 unsigned char GetBrandingScrambleStart() {
     const char* value = std::getenv("TAMBERLO_BRANDING_START");
     if (value == nullptr) return kDefaultBrandingStart;
-    char* end = nullptr;
-    long number = std::strtol(value, &end, 10);
-    if (*value == '\0' || *end != '\0' || number < 0 || number > 255) {
+    int number = 0;
+    if (!ReadInteger(value, kWholeIntegerAfterBlanks, number) || number < 0 || number > 255) {
         ReportIgnored("TAMBERLO_BRANDING_START");
         return kDefaultBrandingStart;
     }

@@ -5,9 +5,8 @@
 #include <cstdlib>
 #include <limits>
 
-#include <locale.h>
-
 #include "foundation/Exception.h"
+#include "foundation/NumberScan.h"
 
 namespace {
 
@@ -42,11 +41,6 @@ std::uint64_t RoundUnsigned(std::int64_t count) {
     std::uint64_t scale = static_cast<std::uint64_t>(kPowersOfTen[digits - 3]);
     if (m / scale >= 1000) scale *= 10;  // 9995 -> 10000: one digit more
     return m / scale * scale;
-}
-
-locale_t ClassicCLocale() {
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return locale;
 }
 
 double MultiplierOf(char unit) {
@@ -195,10 +189,9 @@ std::int64_t ParseSizeText(const std::string& text) {
             rest += c;
         }
     }
-    const char* begin = number.c_str();
-    char* end = nullptr;
-    double value = strtod_l(begin, &end, ClassicCLocale());
-    if (end == begin) value = -1;
+    bool found = false;
+    double value = ScanLeadingDouble(number, &found);
+    if (!found) value = -1;
     const double multiplier = MultiplierOf(rest.empty() ? '\0' : rest[0]);
     if (multiplier == 0) return 0;  // no unit: 0, however long the number
     const double result = multiplier * value + 0.5;

@@ -4,8 +4,10 @@
 #include <iomanip>
 #include <locale>
 #include <sstream>
+#include <string_view>
 
 #include "foundation/Exception.h"
+#include "foundation/NumberScan.h"
 
 namespace {
 
@@ -77,14 +79,12 @@ public:
     }
     // A run of minDigits to maxDigits decimal digits.
     bool Number(std::size_t minDigits, std::size_t maxDigits, int& value) {
-        std::size_t count = 0;
-        value = 0;
-        while (pos_ < text_.size() && count < maxDigits && text_[pos_] >= '0' && text_[pos_] <= '9') {
-            value = value * 10 + (text_[pos_] - '0');
-            ++pos_;
-            ++count;
-        }
-        return count >= minDigits;
+        IntegerRules rules = kLeadingDigits;
+        rules.maxDigits = maxDigits;
+        const IntegerScan scan = ScanInteger(Rest(), rules);
+        pos_ += scan.end;
+        value = static_cast<int>(scan.magnitude);  // a few digits: no overflow
+        return scan.digitCount >= minDigits;
     }
     // A month as a number or an English three-letter abbreviation.
     bool Month(int& month) {
@@ -105,11 +105,11 @@ public:
         }
         return false;
     }
-    void SkipDigits() {
-        while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
-    }
+    void SkipDigits() { pos_ += ScanInteger(Rest(), kLeadingDigits).end; }
 
 private:
+    std::string_view Rest() const { return std::string_view(text_).substr(pos_); }
+
     const std::string& text_;
     std::size_t pos_ = 0;
 };

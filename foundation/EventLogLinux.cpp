@@ -1,6 +1,6 @@
 #include "foundation/EventLog.h"
 
-#include "config/BrandingConfig.h"
+#include "foundation/BrandingConfig.h"
 #include "foundation/Logger.h"
 
 #include <exception>

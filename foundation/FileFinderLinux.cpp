@@ -1,6 +1,6 @@
 #include "foundation/FileFinder.h"
 
-#include "foundation/TextConversion.h"
+#include "foundation/Utf16Text.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

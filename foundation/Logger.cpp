@@ -1,15 +1,11 @@
 #include "foundation/Logger.h"
 
-#include "foundation/AtomicFile.h"
+#include "foundation/FileText.h"
+#include "foundation/OsError.h"
 #include "foundation/Paths.h"
-#include "foundation/Win32Exception.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -45,34 +41,6 @@ bool ToLocalTime(std::int64_t seconds, std::tm& out) {
     return ::localtime_r(&t, &out) != nullptr;
 }
 
-// Each "\n" stored as "\r\n", as a file written in text mode holds it.
-std::string ToFileLineEnds(const std::string& text) {
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
-// Renames `from` to `to` unless `to` exists.
-bool RenameNoReplace(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // A file system without the flag: a hard link fails on an existing target.
-    if (::link(from.c_str(), to.c_str()) != 0) return false;
-    ::unlink(from.c_str());
-    return true;
-}
-
-std::string FolderOf(const std::string& path) {
-    std::string::size_type slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 }  // namespace
 
 int LogLevelFromName(const std::string& name) {
@@ -102,7 +70,7 @@ std::string MakeLogFileName(const std::string& name, std::time_t when) {
 
 Logger::Logger()
     : clock_([] { return std::chrono::system_clock::now(); }),
-      threadId_([] { return static_cast<unsigned long>(::gettid()); }) {}
+      threadId_([] { return CurrentThreadId(); }) {}
 
 std::unique_ptr<Logger> Logger::Create() { return std::unique_ptr<Logger>(new Logger()); }
 
@@ -230,25 +198,17 @@ std::string Logger::FormatLine(int level, const std::string& text,
     line += thread;
     line += text;
     line += '\n';
-    return ToFileLineEnds(line);
+    return ToCrLfLineEnds(line);
 }
 
 void Logger::WriteLine(int level, const std::string& text, std::chrono::system_clock::time_point now) {
     // A failed write loses this line only; the next one tries again.
-    WriteAllBytes(fd_, FormatLine(level, text, now));
+    file_.Append(FormatLine(level, text, now));
 }
 
-bool Logger::OpenFile(const std::string& path) {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    return fd_ >= 0;
-}
+bool Logger::OpenFile(const std::string& path, int& error) { return file_.Open(path, error); }
 
-void Logger::CloseFile() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-}
+void Logger::CloseFile() { file_.Close(); }
 
 void Logger::Write(int level, const std::string& text) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
@@ -258,28 +218,27 @@ void Logger::Write(int level, const std::string& text) {
         auto now = Now();
         std::int64_t seconds = Split(now).seconds;
         if (seconds - fileStart_ > kSecondsPerDay - 1) {
-            if (fd_ >= 0) {
+            if (file_.IsOpen()) {
                 WriteLine(level, "Logging will be continued in the next file", now);
                 CloseFile();
                 headerWritten_ = false;
             }
             fileStart_ = 0;
         }
-        if (fd_ < 0) {
+        if (!file_.IsOpen()) {
             currentPath_ = GetLogFilePath(name_, createDirectory_, &fileStart_);
-            if (OpenFile(currentPath_)) {
+            int error = 0;
+            if (OpenFile(currentPath_, error)) {
                 openFailureReported_ = false;
             } else if (!openFailureReported_) {
                 // Said once, not for every lost line, until an open succeeds.
-                int error = errno;
-                std::cerr << "Failed to open log file " << currentPath_ << ": " << GetErrorDescription(error)
-                          << std::endl;
+                std::cerr << OsErrorMessage("Failed to open log file " + currentPath_, error) << std::endl;
                 openFailureReported_ = true;
             }
         }
         // A file that could not be opened loses the line; the next Write
         // tries to open it again.
-        if (fd_ >= 0) {
+        if (file_.IsOpen()) {
             if (!headerWritten_) {
                 WriteLine(level, header_, now);
                 headerWritten_ = true;
@@ -308,60 +267,46 @@ void Logger::SetRetention(int days, int maximumMiB) {
     }
 
     try {
-        std::string folder = FolderOf(GetLogFilePath(name_, createDirectory_, nullptr));
+        std::string folder = FolderOfPath(GetLogFilePath(name_, createDirectory_, nullptr));
         std::int64_t now = Split(Now()).seconds;
 
         // The open file is never deleted: writes to it would be lost.
-        struct stat openInfo {};
-        bool haveOpen = fd_ >= 0 && ::fstat(fd_, &openInfo) == 0;
-        auto isOpenFile = [&](const struct stat& info) {
-            return haveOpen && info.st_dev == openInfo.st_dev && info.st_ino == openInfo.st_ino;
-        };
+        FileIdentity openFile;
+        const bool haveOpen = file_.GetIdentity(openFile);
+        auto isOpenFile = [&](const FolderEntry& entry) { return haveOpen && entry.identity == openFile; };
 
         struct FileEntry {
-            std::string path;
-            std::int64_t size;
-            struct timespec written;
+            FolderEntry file;
             bool open;
         };
         std::vector<FileEntry> files;
 
         namespace fs = std::filesystem;
-        std::error_code error;
-        fs::directory_iterator it(folder);  // a folder that cannot be listed throws
-        for (; it != fs::directory_iterator(); it.increment(error)) {
-            if (error) break;
-            std::string path = it->path().string();
-            struct stat info;
-            if (::lstat(path.c_str(), &info) != 0) continue;
+        VisitFolderEntries(folder, [&](const FolderEntry& entry) {
             if (maximumMiB != 0) {
-                if (S_ISREG(info.st_mode)) {
-                    files.push_back({path, static_cast<std::int64_t>(info.st_size), info.st_mtim, isOpenFile(info)});
-                }
-            } else if (now - static_cast<std::int64_t>(info.st_mtim.tv_sec) >=
-                           static_cast<std::int64_t>(days) * kSecondsPerDay &&
-                       !isOpenFile(info)) {
+                if (entry.regular) files.push_back({entry, isOpenFile(entry)});
+            } else if (now - entry.writtenSeconds >= static_cast<std::int64_t>(days) * kSecondsPerDay &&
+                       !isOpenFile(entry)) {
                 std::error_code ignored;
-                fs::remove(path, ignored);  // a folder that is not empty stays
+                fs::remove(entry.path, ignored);  // a folder that is not empty stays
             }
-        }
-        if (error) throw fs::filesystem_error("cannot list the log folder", folder, error);
+        });
 
         if (maximumMiB != 0) {
             std::stable_sort(files.begin(), files.end(), [](const FileEntry& a, const FileEntry& b) {
-                if (a.written.tv_sec != b.written.tv_sec) return a.written.tv_sec < b.written.tv_sec;
-                return a.written.tv_nsec < b.written.tv_nsec;
+                if (a.file.writtenSeconds != b.file.writtenSeconds) return a.file.writtenSeconds < b.file.writtenSeconds;
+                return a.file.writtenNanoseconds < b.file.writtenNanoseconds;
             });
             std::int64_t budget = static_cast<std::int64_t>(maximumMiB) * 1048576;
             std::size_t kept = files.size();
             while (kept > 0 && budget > 0) {
                 --kept;
-                budget -= files[kept].size;
+                budget -= files[kept].file.size;
             }
             for (std::size_t i = kept; i-- > 0;) {
                 if (files[i].open) continue;
                 std::error_code ignored;
-                fs::remove(files[i].path, ignored);
+                fs::remove(files[i].file.path, ignored);
             }
         }
     } catch (const std::exception& e) {
@@ -371,7 +316,7 @@ void Logger::SetRetention(int days, int maximumMiB) {
 
 void Logger::RotateNow() {
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    if (fd_ >= 0) {
+    if (file_.IsOpen()) {
         CloseFile();
         headerWritten_ = false;
     }
@@ -392,6 +337,8 @@ void Logger::Close() {
 namespace {
 
 std::atomic<Logger*> processLogger{nullptr};
+// A test's logger in place of the process-wide one.
+std::atomic<ILogger*> overrideLogger{nullptr};
 
 // At exit the file is closed, but the logger itself stays: threads that still
 // log while the process ends must not meet a freed object. They reopen the
@@ -403,6 +350,7 @@ void CloseProcessLogger() {
 }  // namespace
 
 ILogger& GetLogger() {
+    if (ILogger* logger = overrideLogger.load()) return *logger;
     static Logger* instance = [] {
         Logger* logger = Logger::Create().release();
         processLogger.store(logger);
@@ -411,6 +359,8 @@ ILogger& GetLogger() {
     }();
     return *instance;
 }
+
+ILogger* SetLoggerForTesting(ILogger* logger) { return overrideLogger.exchange(logger); }
 
 LogRecord::LogRecord(ILogger& logger, int level) : logger_(&logger), level_(level) {
     // Numbers never follow the user's locale (no digit grouping).

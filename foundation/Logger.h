@@ -5,6 +5,8 @@
 // when it ends. The Logger writes enabled lines into a daily file below the
 // common application-data folder: <PROGRAMDATA>/<p2>/<p1>/logs/<name>/.
 
+#include "foundation/LogFile.h"
+
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -120,7 +122,7 @@ private:
     std::string GetLogFilePath(const std::string& name, bool create, std::int64_t* fileStart);
     std::string FormatLine(int level, const std::string& text, std::chrono::system_clock::time_point now);
     void WriteLine(int level, const std::string& text, std::chrono::system_clock::time_point now);
-    bool OpenFile(const std::string& path);
+    bool OpenFile(const std::string& path, int& error);
     void CloseFile();
     std::chrono::system_clock::time_point Now();
 
@@ -131,7 +133,7 @@ private:
     std::string includeFilter_;
     std::string excludeFilter_;
     std::string name_;
-    int fd_ = -1;
+    AppendFile file_;
     std::string currentPath_;
     bool createDirectory_ = true;
     std::recursive_mutex lock_;
@@ -152,8 +154,19 @@ std::string MakeLogFileName(const std::string& name, std::time_t when);
 
 // The process-wide logger, created on first use. It stays usable until the
 // process ends: at exit its file is closed, but the instance is never freed,
-// so a thread that still logs meanwhile reopens the file.
+// so a thread that still logs meanwhile reopens the file. While a test has
+// put another logger in its place (SetLoggerForTesting), that one.
 ILogger& GetLogger();
+
+// Puts `logger` in place of the process-wide logger for every later
+// GetLogger() and MakeLogRecord, until called again; nullptr gives the
+// process-wide Logger back. Returns the logger that was in place before
+// (nullptr for the process-wide one), so that overrides nest. For tests
+// (testsupport::ScopedLoggerOverride); the programs never call it. The
+// logger must outlive every record made while it is in place: a test puts
+// it in place before it starts threads that log, and back after joining
+// them. Classes that take their logger as an argument need none of this.
+ILogger* SetLoggerForTesting(ILogger* logger);
 
 // One log statement. Text streamed in is dropped when the level is disabled;
 // the destructor hands the collected text to the logger once.

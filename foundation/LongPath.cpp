@@ -1,6 +1,6 @@
 #include "foundation/LongPath.h"
 
-#include "foundation/TextConversion.h"
+#include "foundation/Utf16Text.h"
 
 #include <algorithm>
 

@@ -1,6 +1,7 @@
 #include "foundation/MachineQueries.h"
 
 #include "foundation/Exception.h"
+#include "foundation/FileText.h"
 #include "foundation/Logger.h"
 #include "foundation/Win32Exception.h"
 
@@ -44,10 +45,9 @@ bool Holds(const std::string& mountPoint, const std::string& path) {
 }
 
 std::string ReadFirstLine(const std::string& path) {
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);
-    return line;
+    std::string text;
+    ReadWholeFile(path, text);
+    return text.substr(0, text.find('\n'));
 }
 
 // A block device that is not removable (a partition inherits its disk's flag).
@@ -112,11 +112,10 @@ bool FindVolumeInMountTable(const std::string& path, const std::string& mounts, 
 std::string GetFixedVolumeOfPath(const std::string& path) {
     char resolved[PATH_MAX];
     std::string mountPoint, source;
-    std::ifstream in("/proc/self/mounts");
-    std::stringstream mounts;
-    mounts << in.rdbuf();
+    std::string mounts;
+    ReadWholeFile("/proc/self/mounts", mounts);
     if (realpath(path.c_str(), resolved) == nullptr ||
-        !FindVolumeInMountTable(resolved, mounts.str(), mountPoint, source)) {
+        !FindVolumeInMountTable(resolved, mounts, mountPoint, source)) {
         MakeLogRecord(LogLevelWarning) << "Can not get volume name for path " << path;
         return std::string();
     }

@@ -1,6 +1,7 @@
 #include "foundation/Paths.h"
 
-#include "config/BrandingConfig.h"
+#include "foundation/BrandingConfig.h"
+#include "foundation/FileText.h"
 
 #include <filesystem>
 
@@ -27,11 +28,10 @@ std::string JoinPath(const std::string& base, const std::string& part) {
 }
 
 std::string GetExecutableDirectory() {
-    std::string module = GetModulePath();
-    std::string::size_type slash = module.find_last_of('/');
-    if (slash == std::string::npos) return std::string();
-    if (slash == 0) return "/";
-    return module.substr(0, slash);
+    const std::string module = GetModulePath();
+    // An unreadable module path names no folder (not the working folder).
+    if (module.find('/') == std::string::npos) return std::string();
+    return FolderOfPath(module);
 }
 
 std::string GetProgramDataDirectory() {

@@ -2,6 +2,7 @@
 
 #include "foundation/Exception.h"
 #include "foundation/Logger.h"
+#include "foundation/OsError.h"
 #include "foundation/SystemInfo.h"
 #include "foundation/Win32Exception.h"
 
@@ -105,8 +106,7 @@ bool GrantCurrentUserAccess(const std::string&) { return false; }
 TemporaryShare::TemporaryShare(const std::string& localPath, const std::string& shareName,
                                const std::string&, bool)
     : path_(localPath), shareName_(shareName) {
-    ThrowException(MessageStream::Create() << "Unable to create share \"" << shareName
-                                           << "\": " << GetErrorDescription(ENOTSUP));
+    ThrowOsError("Unable to create share \"" + shareName + "\"", ENOTSUP);
 }
 
 TemporaryShare::~TemporaryShare() = default;

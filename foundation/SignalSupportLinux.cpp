@@ -1,11 +1,14 @@
 #include "foundation/SignalSupport.h"
 
+#include "foundation/NumberScan.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include <dirent.h>
@@ -73,7 +76,8 @@ void RemoveStaleEndpoints(const std::string& folder) {
             name.find_first_not_of("0123456789", prefixLength) != std::string::npos) {
             continue;
         }
-        const pid_t pid = static_cast<pid_t>(std::stol(name.substr(prefixLength)));
+        pid_t pid = 0;
+        if (!ReadInteger(std::string_view(name).substr(prefixLength), kWholeDigits, pid)) continue;
         if (kill(pid, 0) != 0 && errno == ESRCH) unlink((folder + "/" + name).c_str());
     }
     closedir(directory);

@@ -1,5 +1,6 @@
 #include "foundation/SystemInfo.h"
 
+#include "foundation/NumberScan.h"
 #include "foundation/Win32Exception.h"
 
 #include <cerrno>
@@ -7,17 +8,17 @@
 #include <dlfcn.h>
 #include <sys/utsname.h>
 
+#include <string_view>
+
 namespace {
-// Leading decimal digits of `text` from `pos`, advancing past one separator.
+// Leading decimal digits of `text` from `pos` (0 when there are none, the
+// limit when they do not fit), advancing past them and one separator.
 uint32_t TakeNumber(const std::string& text, size_t& pos) {
+    const IntegerScan scan = ScanInteger(std::string_view(text).substr(pos), kLeadingDigits);
     uint32_t value = 0;
-    bool any = false;
-    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
-        if (value < 100000000u) value = value * 10 + static_cast<uint32_t>(text[pos] - '0');
-        ++pos;
-        any = true;
-    }
-    if (any && pos < text.size() && text[pos] == '.') ++pos;
+    IntegerValue(scan, IntegerOverflow::kLimit, value);
+    pos += scan.end;
+    if (scan.digitCount != 0 && pos < text.size() && text[pos] == '.') ++pos;
     return value;
 }
 

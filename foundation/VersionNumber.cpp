@@ -1,5 +1,7 @@
 #include "foundation/VersionNumber.h"
 
+#include "foundation/NumberScan.h"
+
 #include <cstdint>
 #include <tuple>
 
@@ -7,11 +9,13 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Reads the digit run at `p` (none: 0). The value wraps modulo 2^32, which
-// is computed in unsigned arithmetic so that overlong runs are well defined.
+// Reads the digit run at `p` (none: 0). The value wraps modulo 2^32, so
+// that overlong runs are well defined.
 int ReadDigitRun(const char*& p) {
+    const IntegerScan scan = ScanInteger(p, kLeadingDigitsWrapping);
+    p += scan.end;
     std::uint32_t value = 0;
-    for (; IsDigit(*p); ++p) value = value * 10u + static_cast<std::uint32_t>(*p - '0');
+    IntegerValue(scan, kLeadingDigitsWrapping.overflow, value);
     return static_cast<int>(value);  // two's complement reinterpretation
 }
 

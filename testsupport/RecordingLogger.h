@@ -1,6 +1,11 @@
 #pragma once
-// A logger for tests: every level is enabled and every record written to it
-// is kept, in order, with its level.
+// Loggers for tests. A RecordingLogger enables every level and keeps every
+// record written to it, in order, with its level: hand it to a class that
+// takes its logger as an argument. ScopedLoggerOverride puts a logger in
+// place of the process-wide one (GetLogger, MakeLogRecord) for a scope, and
+// ScopedRecordingLogger is a RecordingLogger that does so for its lifetime:
+// the one way for a test to see what code logs through the process-wide
+// logger.
 
 #include "foundation/Logger.h"
 
@@ -33,6 +38,11 @@ public:
     void SetRetention(int, int) override {}
     void RotateNow() override {}
 
+    // Every record, in order: its level and its text.
+    std::vector<std::pair<int, std::string>> Records() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return records_;
+    }
     // Every record as "<level> <text>".
     std::vector<std::string> Lines() const {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -61,6 +71,29 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<std::pair<int, std::string>> records_;
+};
+
+// Puts `logger` in place of the process-wide logger while it lives and puts
+// back whatever was in place before (overrides nest). The logger must outlive
+// every record made meanwhile: join threads that log before this goes.
+class ScopedLoggerOverride {
+public:
+    explicit ScopedLoggerOverride(ILogger& logger) : previous_(SetLoggerForTesting(&logger)) {}
+    ~ScopedLoggerOverride() { SetLoggerForTesting(previous_); }
+    ScopedLoggerOverride(const ScopedLoggerOverride&) = delete;
+    ScopedLoggerOverride& operator=(const ScopedLoggerOverride&) = delete;
+
+private:
+    ILogger* previous_;
+};
+
+// A RecordingLogger in place of the process-wide logger for its lifetime.
+class ScopedRecordingLogger : public RecordingLogger {
+public:
+    ScopedRecordingLogger() : override_(*this) {}
+
+private:
+    ScopedLoggerOverride override_;
 };
 
 }  // namespace testsupport

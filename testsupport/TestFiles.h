@@ -16,8 +16,8 @@ namespace testsupport {
 // A new, empty folder below the system's temporary folder, removed with all
 // it holds when the object goes. Its name is the prefix, the process id, a
 // number counted up within the process and the running test's name: no two
-// objects share a folder, also when a test runs again (--gtest_repeat) and a
-// cache keeps the paths it saw.
+// objects share a folder, also across test programs that CTest runs at the
+// same time and when a test runs again (--gtest_repeat).
 class TempFolder {
 public:
     explicit TempFolder(const std::string& prefix) {

@@ -3,8 +3,9 @@
 #include "config/IniDocument.h"
 #include "config/SettingDescriptors.h"
 #include "config/ValueEncryptor.h"
+#include "config/tests/SettingTables.h"
 
-#include "helpers/CapturingLogger.h"
+#include "testsupport/RecordingLogger.h"
 #include "testsupport/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ class ConfigFileTest : public ::testing::Test {
 protected:
     testsupport::TempFolder folder_{"ConfigFileTest"};
     std::string path_ = folder_.PathOf("config.ini");
-    CapturingLogger log_;
+    testsupport::ScopedRecordingLogger log_;
 };
 
 TEST(ConfigFileFlagTest, NormalizeFlag) {
@@ -214,14 +215,18 @@ TEST_F(ConfigFileTest, SaveWritesEveryPlacedGroupOneSettingAndNothingElse) {
     ASSERT_EQ(2, document.SectionCount());
     std::vector<std::string> general;
     for (int i = 0; i < document.KeyCount("General"); ++i) general.push_back(document.KeyName("General", i));
-    EXPECT_EQ((std::vector<std::string>{
-                  "User", "Password", "EncryptionKey", "AlternativeEncryptionKey", "ManagementBasedConfiguration",
-                  "OfflineMode", "Protocol", "Server", "PackageServer", "StatsServer", "UseProxy", "ProxyType",
-                  "ProxyAddress", "ProxyPort", "UseProxyAuthorization", "ProxyUsername", "ProxyPassword",
-                  "ReadOnlyMode", "SslVersion", "SeedingPath", "SeedingMode", "PathToLocalStorage",
-                  "InteractiveConfigurationRequired", "BackupCacheSynchronizationRequested", "InstallationId",
-                  "RegistrationRequestSent"}),
-              general);
+    // The group 1 descriptors that have a "General" place, in descriptor order.
+    std::vector<std::string> expected;
+    for (const settingtables::Descriptor& row : settingtables::ExpectedDescriptors()) {
+        if (row.group != 1) continue;
+        for (const settingtables::Place& place : settingtables::ExpectedPlaces()) {
+            if (place.setting == std::string(row.name) && place.section == std::string("General")) {
+                expected.push_back(row.name);
+            }
+        }
+    }
+    EXPECT_EQ(26u, expected.size());
+    EXPECT_EQ(expected, general);
     EXPECT_EQ(1, document.KeyCount("VirtualDrive"));
     EXPECT_EQ("1", document.GetValue("VirtualDrive", "ShowLatestAvailableFiles", ""));  // a flag: 7 is 1
     EXPECT_EQ("7", document.GetValue("General", "ProxyPort", ""));
@@ -360,7 +365,7 @@ TEST_F(ConfigFileTest, WriteFailuresAreWarningsOnly) {
 
     // A folder that does not exist: the read goes on (a missing file), the
     // write fails.
-    CapturingLogger log;
+    testsupport::ScopedRecordingLogger log;
     const std::string nowhere = (folder_.Path() / "none" / "config.ini").string();
     EXPECT_FALSE(ConfigFile::WriteValue("General", "SeedingMode", "1", nowhere));
     EXPECT_EQ((std::vector<std::string>{"[ConfigFile] Failed to read config file.",

@@ -3,6 +3,8 @@
 
 #include "foundation/Exception.h"
 
+#include "config/tests/SettingTables.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -22,22 +24,7 @@ std::vector<std::string> Names(const std::shared_ptr<SettingDescriptorEnumerator
 
 TEST(SettingKeysTest, EveryKeyTextEqualsItsNameInDeclarationOrder) {
     const std::vector<std::string>& keys = SettingKeys::All();
-    // The key texts as config.ini spells them.
-    const std::vector<std::string> expected = {
-        "ManagementBasedConfiguration", "OfflineMode", "Protocol", "Server", "User", "Password",
-        "EncryptionKey", "AlternativeEncryptionKey", "PathToLocalStorage", "ReconnectAttempts",
-        "ReadOnlyMode", "SslVersion", "StatsServer", "PackageServer", "GatewayServer", "GatewayPort",
-        "GatewaySessionUuid", "GatewaySessionCreationTime", "GatewayAccessToken", "UseProxy", "ProxyType",
-        "ProxyAddress", "ProxyPort", "UseProxyAuthorization", "ProxyUsername", "ProxyPassword",
-        "OwnSiteDescriptor", "OwnSiteAddress", "InteractiveConfigurationRequired", "AllowVssAutoRecover",
-        "VssNoRecoveryRestore", "RestoreCacheEnabled", "RestoreCacheType", "RestoreCacheLocation",
-        "RestoreCacheKeepAlways", "RestoreCacheSizeLimitInMb", "BackupCacheEnabled", "BackupCacheLocation",
-        "BackupCacheUser", "BackupCachePassword", "MaxCabinetSize", "ExpandSystemState", "InstallationId",
-        "UnattendedInstallationMode", "RegistrationRequestSent", "BackupCacheSynchronizationRequested",
-        "UnattendedInstallationError", "VirtualDrive", "ShowLatestAvailableFiles", "SeedingMode", "SeedingPath",
-        "SynchronizationThreadCount",
-    };
-    ASSERT_EQ(expected, keys);
+    ASSERT_EQ(settingtables::ExpectedKeys(), keys);
     EXPECT_EQ(std::string("VirtualDrive"), SettingKeys::VirtualDrive);
     EXPECT_EQ(std::string("Server"), SettingKeys::Server);
     EXPECT_EQ(52u, std::set<std::string>(keys.begin(), keys.end()).size());
@@ -45,62 +32,23 @@ TEST(SettingKeysTest, EveryKeyTextEqualsItsNameInDeclarationOrder) {
 
 TEST(SettingDescriptorsTest, TableHoldsTheRowsWithTheirSpelling) {
     const std::vector<SettingDescriptor>& table = SettingDescriptors();
-    ASSERT_EQ(84u, table.size());
+    const std::vector<settingtables::Descriptor>& expected = settingtables::ExpectedDescriptors();
+    ASSERT_EQ(84u, expected.size());
+    ASSERT_EQ(expected.size(), table.size());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(expected[i].name, table[i].name);
+        EXPECT_EQ(expected[i].category, table[i].category);
+        EXPECT_EQ(expected[i].type, table[i].type);
+        EXPECT_EQ(expected[i].group, table[i].group);
+        EXPECT_EQ(expected[i].mask, table[i].mask);
+    }
     std::set<std::string> names;
     for (const SettingDescriptor& row : table) names.insert(row.name);
     EXPECT_EQ(84u, names.size()) << "a name occurs twice";
 
-    struct Row {
-        std::size_t index;
-        const char* name;
-        const char* category;
-        int type, group, mask;
-    };
-    const Row rows[] = {
-        {0, "User", "Authentication", SettingType::Text, 1, 5},
-        {14, "BandwithThrottlingValue", "Connection", SettingType::Number, 2, 7},
-        {15, "BandwithThrottlingLimited", "Connection", SettingType::Flag, 2, 7},
-        {10, "Protocol", "Connection", SettingType::Text, 1, 1},
-        {57, "IsInReserveMode", "Local", SettingType::Flag, 4, 1},
-        {67, "Version", "Versioning", SettingType::Text, 4, 7},
-        {68, "ShowLatestAvailableFiles", "VirtualDrive", SettingType::Flag, 1, 7},
-        {83, "FmsPathToDBA", "Sims", SettingType::Text, 2, 7},
-    };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.name);
-        const SettingDescriptor& row = table[r.index];
-        EXPECT_EQ(r.name, row.name);
-        EXPECT_EQ(r.category, row.category);
-        EXPECT_EQ(r.type, row.type);
-        EXPECT_EQ(r.group, row.group);
-        EXPECT_EQ(r.mask, row.mask);
-    }
-
-    // Every name as the service and config.ini spell it ("Bandwith" without
-    // the d), in table order.
-    const std::vector<std::string> allNames = {
-        "User", "Password", "PasswordPolicy", "EncryptionKey", "EncryptionKeyHash", "EncryptionMethod",
-        "GuiPassword", "AlternativeEncryptionKey", "ManagementBasedConfiguration", "OfflineMode", "Protocol",
-        "Server", "PackageServer", "StatsServer", "BandwithThrottlingValue", "BandwithThrottlingLimited",
-        "ConnectionCheckInterval", "UseProxy", "ProxyType", "ProxyAddress", "ProxyPort",
-        "UseProxyAuthorization", "ProxyUsername", "ProxyPassword", "ReadOnlyMode", "SslVersion",
-        "RestoreCacheEnabled", "RestoreCacheType", "RestoreCacheLocation", "RestoreCacheSizeLimitInMb",
-        "RestoreCacheKeepAlways", "BackupCacheEnabled", "BackupCacheLocation", "BackupCacheUser",
-        "BackupCachePassword", "OfflineRestoreEnabled", "OfflineRestoreSavedCacheStatus",
-        "OfflineRestoreSavedCacheLocation", "MailAddress", "MailSendPeriodicity", "SeedingPath", "SeedingMode",
-        "PathToLocalStorage", "EnableRemoteConnection", "SchedulingChangedFromGui", "BackupCacheChangedFromGui",
-        "ConfigurationFinished", "ConfigurationFinishedWithMessage", "ProductName", "PartnerName",
-        "PartnerServiceType", "GroupName", "MsSqlDeltaRestore", "AllowDataSharing", "Language", "TempDir",
-        "LogPath", "IsInReserveMode", "ReserveModeMessage", "InteractiveConfigurationRequired", "VDDKPath",
-        "ForceCleaning", "BackupCacheSynchronizationRequested", "InstallationId", "RegistrationRequestSent",
-        "UnattendedInstallationMode", "UnattendedInstallationError", "Version", "ShowLatestAvailableFiles",
-        "SimsServer", "SimsDatabase", "SimsUser", "SimsPassword", "SimsPathToDBA", "SimsPathToShared",
-        "SimsPathToDMS", "SimsBackupMaster", "DiscoverDatabase", "DiscoverPathToDBA", "FmsServer", "FmsDatabase",
-        "FmsUser", "FmsPassword", "FmsPathToDBA",
-    };
-    EXPECT_EQ(allNames, Names(EnumerateSettingDescriptors("All")));
-
-    // Categories stand together, in their order.
+    // Categories stand together, in their order, and each enumerates its own
+    // rows in table order.
     const std::vector<std::string> order = {"Authentication", "Connection", "Caching",
                                             "Reporting",      "Local",      "UnattendedInstallation",
                                             "Versioning",     "VirtualDrive", "Sims"};
@@ -109,10 +57,16 @@ TEST(SettingDescriptorsTest, TableHoldsTheRowsWithTheirSpelling) {
         if (seen.empty() || seen.back() != row.category) seen.push_back(row.category);
     }
     EXPECT_EQ(order, seen);
-    const std::size_t counts[] = {8, 18, 12, 2, 23, 4, 1, 1, 15};
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        EXPECT_EQ(counts[i], Names(EnumerateSettingDescriptors(order[i])).size()) << order[i];
+    for (const std::string& category : order) {
+        std::vector<std::string> rows;
+        for (const settingtables::Descriptor& row : expected) {
+            if (row.category == category) rows.push_back(row.name);
+        }
+        EXPECT_EQ(rows, Names(EnumerateSettingDescriptors(category))) << category;
     }
+    std::vector<std::string> all;
+    for (const settingtables::Descriptor& row : expected) all.push_back(row.name);
+    EXPECT_EQ(all, Names(EnumerateSettingDescriptors("All")));
 
     // The rows whose group or mask is not the usual one.
     std::vector<std::string> mask5, mask1, group4;
@@ -132,13 +86,16 @@ TEST(SettingDescriptorsTest, TableHoldsTheRowsWithTheirSpelling) {
     EXPECT_EQ((std::vector<std::string>{"IsInReserveMode", "ReserveModeMessage", "Version"}), group4);
 }
 
-TEST(SettingDescriptorsTest, PlacesAreGeneralExceptTheVirtualDriveRow) {
+TEST(SettingDescriptorsTest, PlacesAreTheTableRows) {
     const std::vector<ConfigFilePlace>& places = ConfigFilePlaces();
-    ASSERT_EQ(28u, places.size());
-    EXPECT_EQ("SeedingPath", places.front().setting);
+    const std::vector<settingtables::Place>& expected = settingtables::ExpectedPlaces();
+    ASSERT_EQ(28u, expected.size());
+    ASSERT_EQ(expected.size(), places.size());
     for (std::size_t i = 0; i < places.size(); ++i) {
-        EXPECT_EQ(places[i].setting, places[i].key);
-        EXPECT_EQ(i + 1 == places.size() ? "VirtualDrive" : "General", places[i].section);
+        SCOPED_TRACE(expected[i].setting);
+        EXPECT_EQ(expected[i].setting, places[i].setting);
+        EXPECT_EQ(expected[i].section, places[i].section);
+        EXPECT_EQ(expected[i].key, places[i].key);
     }
 }
 

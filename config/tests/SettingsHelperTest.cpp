@@ -1,17 +1,19 @@
 #include "config/SettingsHelper.h"
 
-#include "config/BrandingConfig.h"
 #include "config/PasswordRules.h"
 #include "config/ValueEncryptor.h"
+#include "foundation/BrandingConfig.h"
 #include "foundation/Exception.h"
 
-#include "helpers/CapturingLogger.h"
 #include "testsupport/ExpectThrows.h"
+#include "testsupport/RecordingLogger.h"
+#include "testsupport/ScopedBranding.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -37,54 +39,133 @@ class SettingsHelperTest : public ::testing::Test {
 protected:
     void SetUp() override { UseBranding({}); }
 
-    // Makes a new branding file with these parameters the default one. Each
-    // file has its own path: a path is read once per process.
+    // Writes the default branding file anew with just these parameters.
     void UseBranding(std::map<int, std::string> values) {
-        static int counter = 0;
-        const std::string path = (folder_.Path() / ("Backup.Branding.config." + std::to_string(++counter))).string();
         values.emplace(3, "unused");  // an empty file does not read
-        {
-            BrandingConfig branding(0, path);
-            for (const auto& value : values) branding.SetValue(value.first, value.second);
-        }
-        SetDefaultBrandingConfigPathForTesting(path);
+        std::string plain;
+        for (const auto& value : values) plain += BrandingParameterName(value.first) + "=" + value.second + "\n";
+        testsupport::WriteFile(brandingPath_, ScrambleBranding(plain));
+        branding_.Use(brandingPath_);
     }
+    void UseMissingBranding() { branding_.Use(folder_.PathOf("missing.config")); }
 
     void Set(const std::string& name, const std::string& value) { store_.GetForWrite(name).SetString(value); }
 
     testsupport::TempFolder folder_{"SettingsHelperTest"};
     testsupport::ScopedEnv programData_{"PROGRAMDATA", folder_.PathOf("data")};
+    const std::string brandingPath_ = folder_.PathOf("Backup.Branding.config");
+    testsupport::ScopedBrandingFile branding_{brandingPath_};
     SettingsStore store_;
     SettingsHelper helper_{store_};
 };
 
-TEST_F(SettingsHelperTest, DefaultsOfAnEmptyStore) {
-    EXPECT_EQ("Auto", helper_.GetSslVersion());
-    EXPECT_FALSE(helper_.HasServer());
-    EXPECT_FALSE(helper_.HasPassword());
-    EXPECT_TRUE(helper_.IsRemoteConnectionEnabled());
-    EXPECT_FALSE(helper_.IsProxyUsed());
-    EXPECT_FALSE(helper_.IsSeedingMode());
-    EXPECT_FALSE(helper_.IsBackupCacheEnabled());
-    EXPECT_EQ(1, helper_.GetEncryptionMethod());
-    EXPECT_EQ(-1, helper_.GetBandwithThrottlingValue());
-    EXPECT_EQ(30, helper_.GetCleaningActivationDelayInMinutes());
-    EXPECT_EQ(1800, helper_.GetStorageEndpointsUpdatePeriodicityInSeconds());
-    EXPECT_EQ(14400, helper_.GetManagementNodesResolvingPeriodicityInSeconds());
-    EXPECT_EQ(86400, helper_.GetSessionsUpdatePeriodicityForReadOnlyModeInSeconds());
-    EXPECT_EQ(300, helper_.GetBackupCacheSyncPeriod());
-    EXPECT_EQ(2, helper_.GetSynchronizationThreadCount());
-    EXPECT_EQ(0, helper_.GetGatewaySessionCreationTime());
-    EXPECT_EQ("FTPS:443", helper_.GetProtocol());
-    EXPECT_EQ("FS", helper_.GetBackupCacheProtocol());
-    EXPECT_EQ("5314", helper_.GetCommunicationPort("5314"));
-    EXPECT_EQ("", helper_.GetPasswordPolicy());
-    EXPECT_EQ("", helper_.GetGatewayPort());
+// The members that read one setting with a fixed default, each row naming
+// the member, its setting and what it gives when the setting is absent,
+// written once. Results are compared as text: a bool as "1" or "0".
+enum class Kind {
+    Presence,  // true when the setting is there, also when empty
+    Flag,      // true exactly when the setting reads as 1
+    Number,    // the setting as a number
+    Text,      // the setting's text
+    Required,  // the setting's text; Exception 106 naming it when absent
+};
 
-    for (auto read : {+[](const SettingsHelper& h) { h.GetServer(); },
-                      +[](const SettingsHelper& h) { h.GetPassword(); },
-                      +[](const SettingsHelper& h) { h.GetBackupCacheLocation(); }}) {
-        EXPECT_EQ(106, ThrownCode([&] { read(helper_); }));
+std::string Result(bool value) { return value ? "1" : "0"; }
+std::string Result(std::int32_t value) { return std::to_string(value); }
+std::string Result(std::int64_t value) { return std::to_string(value); }
+std::string Result(const std::string& value) { return value; }
+
+struct Member {
+    const char* name;
+    const char* setting;
+    Kind kind;
+    const char* absent;  // the result without the setting
+    std::string (*read)(const SettingsHelper&);
+};
+
+const Member kMembers[] = {
+        {"GetSslVersion", "SslVersion", Kind::Text, "Auto", [](const SettingsHelper& h) { return Result(h.GetSslVersion()); }},
+        {"HasServer", "Server", Kind::Presence, "0", [](const SettingsHelper& h) { return Result(h.HasServer()); }},
+        {"HasUser", "User", Kind::Presence, "0", [](const SettingsHelper& h) { return Result(h.HasUser()); }},
+        {"HasPassword", "Password", Kind::Presence, "0", [](const SettingsHelper& h) { return Result(h.HasPassword()); }},
+        {"HasEncryptionKey", "EncryptionKey", Kind::Presence, "0", [](const SettingsHelper& h) { return Result(h.HasEncryptionKey()); }},
+        {"HasAlternativeEncryptionKey", "AlternativeEncryptionKey", Kind::Presence, "0", [](const SettingsHelper& h) { return Result(h.HasAlternativeEncryptionKey()); }},
+        {"HasEncryptionKeyHash", "EncryptionKeyHash", Kind::Presence, "0", [](const SettingsHelper& h) { return Result(h.HasEncryptionKeyHash()); }},
+        {"IsUnattendedInstallationMode", "UnattendedInstallationMode", Kind::Flag, "0", [](const SettingsHelper& h) { return Result(h.IsUnattendedInstallationMode()); }},
+        {"IsRecoveryMode", "RecoveryMode", Kind::Flag, "0", [](const SettingsHelper& h) { return Result(h.IsRecoveryMode()); }},
+        {"IsBandwithThrottlingLimited", "BandwithThrottlingLimited", Kind::Flag, "0", [](const SettingsHelper& h) { return Result(h.IsBandwithThrottlingLimited()); }},
+        {"IsRemoteConnectionEnabled", "EnableRemoteConnection", Kind::Flag, "1", [](const SettingsHelper& h) { return Result(h.IsRemoteConnectionEnabled()); }},
+        {"IsProxyUsed", "UseProxy", Kind::Flag, "0", [](const SettingsHelper& h) { return Result(h.IsProxyUsed()); }},
+        {"IsTechnicalError505Ignored", "IgnoreTechnicalError505", Kind::Flag, "0", [](const SettingsHelper& h) { return Result(h.IsTechnicalError505Ignored()); }},
+        {"GetServer", "Server", Kind::Required, "", [](const SettingsHelper& h) { return Result(h.GetServer()); }},
+        {"GetPasswordPolicy", "PasswordPolicy", Kind::Text, "", [](const SettingsHelper& h) { return Result(h.GetPasswordPolicy()); }},
+        {"GetPassword", "Password", Kind::Required, "", [](const SettingsHelper& h) { return Result(h.GetPassword()); }},
+        {"GetGroupName", "GroupName", Kind::Text, "", [](const SettingsHelper& h) { return Result(h.GetGroupName()); }},
+        {"GetProductName", "ProductName", Kind::Text, "", [](const SettingsHelper& h) { return Result(h.GetProductName()); }},
+        {"GetGuiPassword", "GuiPassword", Kind::Text, "", [](const SettingsHelper& h) { return Result(h.GetGuiPassword()); }},
+        {"GetBackupCacheLocation", "BackupCacheLocation", Kind::Required, "", [](const SettingsHelper& h) { return Result(h.GetBackupCacheLocation()); }},
+        {"GetVDDKPath", "VDDKPath", Kind::Text, "", [](const SettingsHelper& h) { return Result(h.GetVDDKPath()); }},
+        {"GetEncryptionKey", "EncryptionKey", Kind::Text, "", [](const SettingsHelper& h) { return Result(h.GetEncryptionKey()); }},
+        {"GetAlternativeEncryptionKey", "AlternativeEncryptionKey", Kind::Text, "", [](const SettingsHelper& h) { return Result(h.GetAlternativeEncryptionKey()); }},
+        {"GetEncryptionKeyHash", "EncryptionKeyHash", Kind::Text, "", [](const SettingsHelper& h) { return Result(h.GetEncryptionKeyHash()); }},
+        {"GetBandwithThrottlingValue", "BandwithThrottlingValue", Kind::Number, "-1", [](const SettingsHelper& h) { return Result(h.GetBandwithThrottlingValue()); }},
+        {"GetCleaningActivationDelayInMinutes", "CleaningActivationDelayInMinutes", Kind::Number, "30", [](const SettingsHelper& h) { return Result(h.GetCleaningActivationDelayInMinutes()); }},
+        {"IsOfflineMode", "OfflineMode", Kind::Flag, "0", [](const SettingsHelper& h) { return Result(h.IsOfflineMode()); }},
+        {"IsSeedingMode", "SeedingMode", Kind::Flag, "0", [](const SettingsHelper& h) { return Result(h.IsSeedingMode()); }},
+        {"IsVssAutoRecoverAllowed", "AllowVssAutoRecover", Kind::Flag, "0", [](const SettingsHelper& h) { return Result(h.IsVssAutoRecoverAllowed()); }},
+        {"IsVssNoRecoveryRestore", "VssNoRecoveryRestore", Kind::Flag, "0", [](const SettingsHelper& h) { return Result(h.IsVssNoRecoveryRestore()); }},
+        {"GetStorageEndpointsUpdatePeriodicityInSeconds", "StorageEndpointsUpdatePeriodicityInSeconds", Kind::Number, "1800", [](const SettingsHelper& h) { return Result(h.GetStorageEndpointsUpdatePeriodicityInSeconds()); }},
+        {"GetManagementNodesResolvingPeriodicityInSeconds", "ManagementNodesResolvingPeriodicityInSeconds", Kind::Number, "14400", [](const SettingsHelper& h) { return Result(h.GetManagementNodesResolvingPeriodicityInSeconds()); }},
+        {"GetSessionsUpdatePeriodicityForReadOnlyModeInSeconds", "SessionsUpdatePeriodicityForReadOnlyModeInSeconds", Kind::Number, "86400", [](const SettingsHelper& h) { return Result(h.GetSessionsUpdatePeriodicityForReadOnlyModeInSeconds()); }},
+        {"IsBackupCacheEnabled", "BackupCacheEnabled", Kind::Flag, "0", [](const SettingsHelper& h) { return Result(h.IsBackupCacheEnabled()); }},
+        {"GetBackupCacheProtocol", "BackupCacheProtocol", Kind::Text, "FS", [](const SettingsHelper& h) { return Result(h.GetBackupCacheProtocol()); }},
+        {"IsReadOnlyMode", "ReadOnlyMode", Kind::Flag, "0", [](const SettingsHelper& h) { return Result(h.IsReadOnlyMode()); }},
+        {"IsInReserveMode", "IsInReserveMode", Kind::Flag, "0", [](const SettingsHelper& h) { return Result(h.IsInReserveMode()); }},
+        {"GetReserveModeMessage", "ReserveModeMessage", Kind::Text, "", [](const SettingsHelper& h) { return Result(h.GetReserveModeMessage()); }},
+        {"GetGatewayServer", "GatewayServer", Kind::Text, "", [](const SettingsHelper& h) { return Result(h.GetGatewayServer()); }},
+        {"GetGatewayPort", "GatewayPort", Kind::Text, "", [](const SettingsHelper& h) { return Result(h.GetGatewayPort()); }},
+        {"GetGatewaySessionCreationTime", "GatewaySessionCreationTime", Kind::Number, "0", [](const SettingsHelper& h) { return Result(h.GetGatewaySessionCreationTime()); }},
+        {"GetGatewaySessionUuid", "GatewaySessionUuid", Kind::Text, "", [](const SettingsHelper& h) { return Result(h.GetGatewaySessionUuid()); }},
+        {"GetGatewayAccessToken", "GatewayAccessToken", Kind::Text, "", [](const SettingsHelper& h) { return Result(h.GetGatewayAccessToken()); }},
+        {"GetLanguage", "Language", Kind::Text, "", [](const SettingsHelper& h) { return Result(h.GetLanguage()); }},
+        {"GetMailAddress", "MailAddress", Kind::Text, "", [](const SettingsHelper& h) { return Result(h.GetMailAddress()); }},
+        {"GetBackupCacheSyncPeriod", "BackupCacheSyncPeriod", Kind::Number, "300", [](const SettingsHelper& h) { return Result(h.GetBackupCacheSyncPeriod()); }},
+        {"GetSynchronizationThreadCount", "SynchronizationThreadCount", Kind::Number, "2", [](const SettingsHelper& h) { return Result(h.GetSynchronizationThreadCount()); }},
+        {"GetProtocol", "Protocol", Kind::Text, "FTPS:443", [](const SettingsHelper& h) { return Result(h.GetProtocol()); }},
+        {"GetUser", "User", Kind::Required, "", [](const SettingsHelper& h) { return Result(h.GetUser()); }},
+};
+
+TEST_F(SettingsHelperTest, EveryMemberGivesItsDefaultWhenItsSettingIsAbsent) {
+    for (const Member& member : kMembers) {
+        SCOPED_TRACE(member.name);
+        if (member.kind == Kind::Required) {
+            std::string message;
+            EXPECT_EQ(106, ThrownCode([&] { member.read(helper_); }, &message));
+            EXPECT_NE(std::string::npos, message.find(std::string("\"") + member.setting + "\"")) << message;
+        } else {
+            EXPECT_EQ(member.absent, member.read(helper_));
+        }
+    }
+    EXPECT_EQ("5314", helper_.GetCommunicationPort("5314"));
+    EXPECT_EQ(1, helper_.GetEncryptionMethod());
+}
+
+// Each member reads its own setting: a present value changes its result.
+TEST_F(SettingsHelperTest, EveryMemberReadsItsOwnSetting) {
+    for (const Member& member : kMembers) {
+        SCOPED_TRACE(member.name);
+        std::string value;
+        std::string expected;
+        switch (member.kind) {
+            case Kind::Presence: value = ""; expected = "1"; break;
+            case Kind::Flag: value = std::string(member.absent) == "1" ? "0" : "1"; expected = value; break;
+            case Kind::Number: value = "-12345"; expected = value; break;
+            case Kind::Text:
+            case Kind::Required: value = "present value"; expected = value; break;
+        }
+        Set(member.setting, value);
+        EXPECT_EQ(expected, member.read(helper_));
+        store_.Erase(member.setting);
     }
 }
 
@@ -179,7 +260,7 @@ TEST_F(SettingsHelperTest, SizeLimit) {
         SCOPED_TRACE(c.megabytes ? c.megabytes : "absent");
         store_.Erase("MaxCabinetSize");
         if (c.megabytes) Set("MaxCabinetSize", c.megabytes);
-        CapturingLogger log;
+        testsupport::ScopedRecordingLogger log;
         EXPECT_EQ(c.expected, helper_.GetSizeLimit(c.maximum));
         std::vector<std::string> warnings = log.At(LogLevelWarning);
         if (c.warning) {
@@ -222,7 +303,7 @@ TEST_F(SettingsHelperTest, BrandingNumbersMustBeWholeNumbers) {
         EXPECT_EQ(300, SettingsHelper::GetBrandingParameter13AsNumber());
     }
     // A missing branding file is no error for these two.
-    SetDefaultBrandingConfigPathForTesting((folder_.Path() / "missing.config").string());
+    UseMissingBranding();
     EXPECT_EQ(900, SettingsHelper::GetBrandingParameter12AsNumber());
 }
 
@@ -318,7 +399,7 @@ TEST_F(SettingsHelperTest, UserNamesThatCannotNameAFolderAreRejected) {
 
 // The only caller of the two cached numbers in this program.
 TEST_F(SettingsHelperTest, Branding18NumbersAreKeptAfterTheFirstSuccessfulCall) {
-    SetDefaultBrandingConfigPathForTesting((folder_.Path() / "missing.config").string());
+    UseMissingBranding();
     EXPECT_EQ(101, ThrownCode([] { SettingsHelper::GetBranding18DependentValueLong(); }));
 
     UseBranding({{18, "1"}});

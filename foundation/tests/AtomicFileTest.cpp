@@ -79,14 +79,19 @@ TEST_F(AtomicFileTest, AWriteThatStopsHalfWayLeavesTheOldFileWhole) {
 
 TEST_F(AtomicFileTest, RefusesToReplaceAFolder) {
     fs::create_directories(dir_ / "sub");
-    EXPECT_FALSE(WriteFileAtomically((dir_ / "sub").string(), "x"));
+    AtomicWriteStep step = AtomicWriteStep::kNone;
+    EXPECT_FALSE(WriteFileAtomically((dir_ / "sub").string(), "x", AtomicWriteOptions(), nullptr, &step));
+    EXPECT_EQ(AtomicWriteStep::kCheckTarget, step);
     EXPECT_TRUE(fs::is_directory(dir_ / "sub"));
 }
 
 TEST_F(AtomicFileTest, AMissingFolderIsAnError) {
     std::string error;
-    EXPECT_FALSE(WriteFileAtomically((dir_ / "no" / "such.ini").string(), "x", AtomicWriteOptions(), &error));
-    EXPECT_FALSE(error.empty());
+    AtomicWriteStep step = AtomicWriteStep::kNone;
+    const std::string path = (dir_ / "no" / "such.ini").string();
+    EXPECT_FALSE(WriteFileAtomically(path, "x", AtomicWriteOptions(), &error, &step));
+    EXPECT_EQ(AtomicWriteStep::kCreateTemporary, step);
+    EXPECT_EQ(0u, error.find("Cannot create a temporary file beside " + path + ": ")) << error;
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 
 #include "foundation/Exception.h"
 #include "foundation/Process.h"
-#include "foundation/tests/helpers/LogCapture.h"
+#include "testsupport/RecordingLogger.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 TEST(CredentialsTest, TextIsSplitIntoDomainUserAccountAndPassword) {
@@ -58,15 +60,15 @@ TEST(SecurityTest, PrivilegesAreKnownByNameOnly) {
 // A password handed to a process start or an impersonation never reaches
 // the log, not even at level Debug; the failures name the error only.
 TEST(SecurityTest, PasswordsNeverReachTheLog) {
-    LogCapture log;
+    testsupport::ScopedRecordingLogger log;
     ProcessStartInfo info({"/bin/true"});
     info.SetUser("corp\\ann:s3cret");
     ProcessLauncher launcher;
     EXPECT_THROW(launcher.StartProcess(info), Exception);
     EXPECT_TRUE(Impersonator(Credentials("corp\\ann:s3cret"), true).IsFailed());
-    const std::string text = log.Text();
-    EXPECT_NE(std::string::npos, text.find("Impersonator::LogonUser() failed. GetLastError returned: 38")) << text;
-    EXPECT_EQ(std::string::npos, text.find("s3cret")) << text;
+    EXPECT_EQ(std::vector<std::string>{"Impersonator::LogonUser() failed. GetLastError returned: 38"},
+              log.At(LogLevelWarning));
+    EXPECT_FALSE(log.AnyContains("s3cret"));
 }
 
 TEST(SecurityTest, UnavailableFacilitiesReportFailure) {

@@ -1,8 +1,8 @@
 #include "foundation/EventLog.h"
 
-#include "config/BrandingConfig.h"
 #include "foundation/Logger.h"
-#include "foundation/tests/helpers/LogCapture.h"
+#include "testsupport/RecordingLogger.h"
+#include "testsupport/ScopedBranding.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +67,7 @@ TEST_F(EventLogTest, ReportSkipsEmptyTextsAndUnmappedLevels) {
 }
 
 TEST_F(EventLogTest, MessagesDeliverOnDestructionOnlyWithALevel) {
-    LogCapture log;
+    testsupport::ScopedRecordingLogger log;
     { EventLogMessage() << "never"; }
     { EventLogMessage(LogLevelDebug, 1) << "debug only"; }
     { EventLogMessage(LogLevelWarning, 1) << "disk " << 1234567 << " full"; }
@@ -77,24 +77,21 @@ TEST_F(EventLogTest, MessagesDeliverOnDestructionOnlyWithALevel) {
     EXPECT_FALSE(entries_[0].source.empty());
     // Every level but "none" reaches the logger, also those the event log
     // does not take.
-    const std::string text = log.Text();
-    EXPECT_NE(std::string::npos, text.find("debug only")) << text;
-    EXPECT_NE(std::string::npos, text.find("disk 1234567 full")) << text;
-    EXPECT_EQ(std::string::npos, text.find("never")) << text;
+    EXPECT_EQ((std::vector<std::string>{std::to_string(LogLevelDebug) + " debug only",
+                                        std::to_string(LogLevelWarning) + " disk 1234567 full"}),
+              log.Lines());
 }
 
 TEST(ReportUnexpectedExceptionTest, LogsPlaceAndTextAtError) {
-    LogCapture log;
+    testsupport::ScopedRecordingLogger log;
     ReportUnexpectedException("Worker::Run", std::runtime_error("boom"));
-    const std::string text = log.Text();
-    EXPECT_NE(std::string::npos, text.find("[E]")) << text;
-    EXPECT_NE(std::string::npos, text.find("Unexpected exception thrown from Worker::Run: boom")) << text;
+    EXPECT_EQ(std::vector<std::string>{"Unexpected exception thrown from Worker::Run: boom"},
+              log.At(LogLevelError));
+    EXPECT_EQ(1u, log.Records().size());
 }
 
 TEST_F(EventLogTest, SourceFallsBackWithoutABrandingName) {
-    const std::string previous = GetDefaultBrandingConfigPath();
-    SetDefaultBrandingConfigPathForTesting("/nonexistent-folder/Backup.Branding.config");
+    testsupport::ScopedBrandingFile branding("/nonexistent-folder/Backup.Branding.config");
     EXPECT_EQ("Kestrune", EventLog().GetSourceName());
-    SetDefaultBrandingConfigPathForTesting(previous);
 }
 }  // namespace

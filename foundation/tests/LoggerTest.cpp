@@ -1,6 +1,8 @@
 #include "foundation/Logger.h"
 
-#include "config/BrandingConfig.h"
+#include "foundation/BrandingConfig.h"
+#include "testsupport/RecordingLogger.h"
+#include "testsupport/ScopedBranding.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TestFiles.h"
 
@@ -17,7 +19,9 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 using std::chrono::system_clock;
@@ -74,8 +78,6 @@ protected:
         logger_->SetName(name);
     }
 
-    // The branding cache keeps every path for the life of the process: each
-    // run of a test (also under --gtest_repeat) gets folders of its own.
     testsupport::TempFolder folder_{"logger"};
     const fs::path& root_ = folder_.Path();
     testsupport::ScopedEnv programData_{"PROGRAMDATA", root_.string()};
@@ -84,6 +86,26 @@ protected:
     unsigned long threadId_ = 4312;
     std::unique_ptr<Logger> logger_;
 };
+
+// A test sees what code logs through the process-wide logger by putting a
+// recording logger in its place; overrides nest, and the process-wide logger
+// comes back when the last one goes.
+TEST(LoggerOverrideTest, ScopedOverridesNestAndGiveTheProcessLoggerBack) {
+    ILogger* const processLogger = &GetLogger();
+    {
+        testsupport::ScopedRecordingLogger outer;
+        EXPECT_EQ(&outer, &GetLogger());
+        MakeLogRecord(LogLevelWarning) << "outer " << 1;
+        {
+            testsupport::ScopedRecordingLogger inner;
+            MakeLogRecord(LogLevelError) << "inner";
+            EXPECT_EQ(std::vector<std::string>{"2 inner"}, inner.Lines());
+        }
+        MakeLogRecord(LogLevelDebug) << "outer again";
+        EXPECT_EQ((std::vector<std::string>{"1 outer 1", "0 outer again"}), outer.Lines());
+    }
+    EXPECT_EQ(processLogger, &GetLogger());
+}
 
 TEST(LogLevelTest, NamesAndLetters) {
     EXPECT_EQ(0, LogLevelFromName("Debug"));
@@ -225,24 +247,22 @@ TEST_F(LoggerTest, BrandingFoldersNameTheLogFolderUnlessTheyWouldLeaveIt) {
         {"..", "a/b", root_ / "logs" / "Tamberlo"},
         {".", "..\\x", root_ / "logs" / "Tamberlo"},
     };
-    std::string saved = GetDefaultBrandingConfigPath();
-    int index = 0;
+    const std::string path = (root_ / "Backup.Branding.config").string();
+    testsupport::ScopedBrandingFile branding(path);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.p2 + "/" + c.p1);
-        std::string branding = (root_ / ("branding" + std::to_string(index++))).string();
         {
-            BrandingConfig config(0, branding);
+            BrandingConfig config(0, path);
             config.SetValue(2, c.p2);
             config.SetValue(1, c.p1);
         }
-        SetDefaultBrandingConfigPathForTesting(branding);
+        branding.Use(path);  // read afresh from the rewritten file
         logger_->Close();
         Start();
         logger_->Write(LogLevelWarning, "x");
         EXPECT_TRUE(fs::exists(c.expectedDir / "Tamberlo_2024_03_05.log"));
         EXPECT_EQ((c.expectedDir / "Tamberlo_2024_03_05.log").string(), logger_->GetCurrentPath());
     }
-    SetDefaultBrandingConfigPathForTesting(saved);
 }
 
 TEST_F(LoggerTest, ContinuesInANewFileAfterADay) {

@@ -2,11 +2,13 @@
 
 #include "foundation/Exception.h"
 #include "foundation/FileFinder.h"
-#include "foundation/tests/helpers/LogCapture.h"
+#include "testsupport/RecordingLogger.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TestFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include <algorithm>
 #include <cstdlib>
@@ -136,11 +138,11 @@ TEST(MachineQueriesTest, VolumeOfAPathFromTheMountTable) {
 }
 
 TEST(MachineQueriesTest, FixedVolumeIsEmptyForOtherFileSystemsAndLogsOnlyWhatItCannotResolve) {
-    LogCapture log;
+    testsupport::ScopedRecordingLogger log;
     EXPECT_EQ("", GetFixedVolumeOfPath("/proc/self"));  // not a disk: no log line
-    EXPECT_EQ("", log.Text());
+    EXPECT_TRUE(log.Records().empty());
     EXPECT_EQ("", GetFixedVolumeOfPath("/no/such/path"));
-    EXPECT_NE(std::string::npos, log.Text().find("Can not get volume name for path /no/such/path"));
+    EXPECT_EQ(std::vector<std::string>{"Can not get volume name for path /no/such/path"}, log.At(LogLevelWarning));
 }
 
 TEST(MachineQueriesTest, CanOpenForReading) {

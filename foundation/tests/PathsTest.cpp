@@ -1,6 +1,7 @@
 #include "foundation/Paths.h"
 
-#include "config/BrandingConfig.h"
+#include "foundation/BrandingConfig.h"
+#include "testsupport/ScopedBranding.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TestFiles.h"
 
@@ -38,20 +39,13 @@ TEST(JoinPathTest, AddsOneSeparatorWhereNeeded) {
 // test's own in place of the one beside the test program.
 class PathsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        fs::create_directories(root_ / "data");
-        savedBranding_ = GetDefaultBrandingConfigPath();
-        SetDefaultBrandingConfigPathForTesting((root_ / "Backup.Branding.config").string());
-    }
-    void TearDown() override { SetDefaultBrandingConfigPathForTesting(savedBranding_); }
+    void SetUp() override { fs::create_directories(root_ / "data"); }
     std::string Data() const { return (root_ / "data").string(); }
 
-    // The branding cache keeps every path for the life of the process: each
-    // run of a test (also under --gtest_repeat) gets folders of its own.
     testsupport::TempFolder folder_{"paths"};
     const fs::path& root_ = folder_.Path();
     testsupport::ScopedEnv programData_{"PROGRAMDATA", Data()};
-    std::string savedBranding_;
+    testsupport::ScopedBrandingFile branding_{(root_ / "Backup.Branding.config").string()};
 };
 
 TEST_F(PathsTest, ExecutableFolderAndTheFilesBesideIt) {

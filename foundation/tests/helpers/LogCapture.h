@@ -1,40 +1,22 @@
 #pragma once
-// Turns the process-wide logger on at level Debug for the object's lifetime,
-// writing below a temporary common application-data folder, and reads back
-// what it wrote. The logger is switched off and closed again at the end.
+// Kept for tests written against it before the scoped logger override: a
+// testsupport::ScopedRecordingLogger whose Text() gives the records in the
+// shape of log file lines, "[-] [<letter>] [-] <text>\r\n". New tests use
+// ScopedRecordingLogger itself, whose records keep level and text apart.
 
-#include "foundation/Logger.h"
-#include "testsupport/ScopedEnv.h"
-#include "testsupport/TestFiles.h"
+#include "testsupport/RecordingLogger.h"
 
-#include <filesystem>
 #include <string>
 
-class LogCapture {
+class LogCapture : public testsupport::ScopedRecordingLogger {
 public:
-    LogCapture() {
-        GetLogger().SetLevel(LogLevelDebug);
-        GetLogger().SetName("capture");
-    }
-    ~LogCapture() {
-        GetLogger().SetLevel(LogLevelNone);
-        GetLogger().SetName("");
-        if (auto* logger = dynamic_cast<Logger*>(&GetLogger())) logger->Close();
-    }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    // Everything written to the log so far.
+    // Every record at a level the file logger writes (Debug to Log).
     std::string Text() const {
-        if (auto* logger = dynamic_cast<Logger*>(&GetLogger())) logger->Close();
         std::string text;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_.Path())) {
-            if (entry.is_regular_file()) text += testsupport::ReadFile(entry.path());
+        for (const auto& record : Records()) {
+            if (record.first < LogLevelDebug || record.first > LogLevelLog) continue;
+            text += "[-] [" + LogLevelLetter(record.first) + "] [-] " + record.second + "\r\n";
         }
         return text;
     }
-
-private:
-    testsupport::TempFolder folder_{"log-capture"};
-    testsupport::ScopedEnv programData_{"PROGRAMDATA", folder_.String()};
 };

@@ -1,4 +1,4 @@
-#include "config/BrandingConfig.h"
+#include "foundation/BrandingConfig.h"
 
 #include "foundation/BuiltInKeys.h"
 #include "testsupport/ScopedEnv.h"
@@ -19,10 +19,10 @@ using testsupport::ReadFile;
 
 namespace {
 
-// Every test works on files of its own: the cache keeps each path for the
-// life of the process.
+// Every test starts with an empty cache and works on files of its own.
 class BrandingConfigTest : public ::testing::Test {
 protected:
+    void SetUp() override { ResetBrandingCacheForTesting(); }
     std::string PathOf(const std::string& name) const { return dir_.PathOf(name); }
     std::string WritePlain(const std::string& name, const std::string& plain) const {
         std::string path = PathOf(name);
@@ -101,10 +101,11 @@ TEST_F(BrandingConfigTest, ReadsTheFileFormat) {
         // Stored values of program ids get ".exe"; defaults do not.
         {"p100=Miravane\n", {{21, "Miravane.exe"}, {23, "none"}}},
     };
-    int index = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.plain);
-        BrandingConfig config(1, WritePlain("case" + std::to_string(index++), c.plain));
+        const std::string path = WritePlain("case", c.plain);
+        ResetBrandingCacheForTesting();  // the same path, rewritten
+        BrandingConfig config(1, path);
         for (const auto& value : c.values) EXPECT_EQ(value.second, config.GetValue(value.first, "none"));
     }
 }
@@ -171,6 +172,12 @@ TEST_F(BrandingConfigTest, ObjectsOfOnePathShareValuesAndOnlyTheSetterSaves) {
     EXPECT_EQ("p001=changed\n", ReadPlain(path));
     first.reset();  // saves the whole entry
     EXPECT_EQ("p001=one\np002=two\n", ReadPlain(path));
+
+    // Once the cache is reset, the next object reads the file again.
+    std::ofstream(path, std::ios::binary) << ScrambleBranding("p001=third\n");
+    EXPECT_EQ("one", BrandingConfig(0, path).GetValue(1, ""));
+    ResetBrandingCacheForTesting();
+    EXPECT_EQ("third", BrandingConfig(0, path).GetValue(1, ""));
 }
 
 TEST_F(BrandingConfigTest, AFileThatWasNotReadWholeIsNeverOverwritten) {

@@ -1,15 +1,12 @@
-#include "config/BrandingConfig.h"
+#include "foundation/BrandingConfig.h"
 
 #include "foundation/AtomicFile.h"
 #include "foundation/BuiltInKeys.h"
+#include "foundation/FileText.h"
 #include "foundation/Paths.h"
-#include "foundation/TextConversion.h"
+#include "foundation/Utf16Text.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -59,6 +56,14 @@ int IdOfName(const std::string& name) {
 }
 
 bool IsKnownId(int id) { return id >= 1 && id <= kParameterCount; }
+
+// UnknownParameterException (105), its text `what` followed by the id.
+void RequireKnownId(int id, const char* what) {
+    if (IsKnownId(id)) return;
+    MessageStream stream(kErrorInvalidArgument);
+    stream << what << id;
+    throw UnknownParameterException(stream.GetText());
+}
 
 [[noreturn]] void ThrowFileError(const char* what, const std::string& path) {
     MessageStream stream(kErrorGeneral);
@@ -159,11 +164,7 @@ BrandingConfig::~BrandingConfig() {
 }
 
 std::string BrandingConfig::GetValue(int id, const std::string& defaultValue) const {
-    if (!IsKnownId(id)) {
-        MessageStream stream(kErrorInvalidArgument);
-        stream << "BrandingConfig::GetValue" << ": Unknown parameter ID " << id;
-        throw UnknownParameterException(stream.GetText());
-    }
+    RequireKnownId(id, "BrandingConfig::GetValue: Unknown parameter ID ");
     BrandingState& state = State();
     std::lock_guard<std::mutex> lock(state.cacheLock);
     const auto& values = state.cache[path_].values;
@@ -177,11 +178,7 @@ std::u16string BrandingConfig::GetWideValue(int id, const std::string& defaultVa
 }
 
 void BrandingConfig::SetValue(int id, const std::string& value) {
-    if (!IsKnownId(id)) {
-        MessageStream stream(kErrorInvalidArgument);
-        stream << "BrandingConfig::SetValue" << ": Unknown parameter's ID " << id;
-        throw UnknownParameterException(stream.GetText());
-    }
+    RequireKnownId(id, "BrandingConfig::SetValue: Unknown parameter's ID ");
     BrandingState& state = State();
     std::lock_guard<std::mutex> lock(state.cacheLock);
     state.cache[path_].values[id] = value;
@@ -198,40 +195,19 @@ void BrandingConfig::ReadFile() {
         state.cache[path_].readIncomplete = true;
     };
 
-    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    std::string buffer;
+    const FileReadResult read = ReadWholeFile(path_, buffer);
+    if (!read.Succeeded()) {
         // A missing file may be created by a save; one that is there but
-        // cannot be opened must not be replaced.
-        if (errno != ENOENT) markIncomplete();
-        ThrowFileError("BrandingConfig::ReadFile: File open error", path_);
-    }
-    struct FdCloser {
-        int fd;
-        ~FdCloser() { ::close(fd); }
-    } closer{fd};
-
-    struct stat info;
-    if (::fstat(fd, &info) != 0) {
-        markIncomplete();
-        ThrowFileError("BrandingConfig::ReadFile: File size error", path_);
-    }
-    if (!S_ISREG(info.st_mode)) {
-        markIncomplete();
-        ThrowFileError("BrandingConfig::ReadFile: File read error", path_);
-    }
-    if (info.st_size < 1) ThrowFileError("BrandingConfig::ReadFile: File size error", path_);
-
-    std::string buffer(static_cast<std::size_t>(info.st_size), '\0');
-    std::size_t done = 0;
-    while (done < buffer.size()) {
-        ssize_t n = ::read(fd, &buffer[done], buffer.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            markIncomplete();
-            ThrowFileError("BrandingConfig::ReadFile: File read error", path_);
+        // cannot be read must not be replaced.
+        if (read.failedStep != FileReadStep::kOpen || read.error != ENOENT) markIncomplete();
+        switch (read.failedStep) {
+            case FileReadStep::kOpen: ThrowFileError("BrandingConfig::ReadFile: File open error", path_);
+            case FileReadStep::kInfo: ThrowFileError("BrandingConfig::ReadFile: File size error", path_);
+            default: ThrowFileError("BrandingConfig::ReadFile: File read error", path_);
         }
-        done += static_cast<std::size_t>(n);
     }
+    if (buffer.empty()) ThrowFileError("BrandingConfig::ReadFile: File size error", path_);
 
     std::string plain = UnscrambleBranding(buffer);
     std::string::size_type start = 0;
@@ -270,15 +246,20 @@ void BrandingConfig::SaveFile() {
             plain += '\n';
         }
     }
-    std::string error;
-    if (!WriteFileAtomically(path_, ScrambleBranding(plain), AtomicWriteOptions(), &error)) {
+    AtomicWriteStep failed = AtomicWriteStep::kNone;
+    if (!WriteFileAtomically(path_, ScrambleBranding(plain), AtomicWriteOptions(), nullptr, &failed)) {
         // The temporary file beside the target could not be made: the folder
         // is missing or closed to us.
-        std::string folder = path_.substr(0, path_.find_last_of('/') + 1);
-        if (folder.empty()) folder = ".";
-        if (::access(folder.c_str(), W_OK) != 0) {
+        if (failed == AtomicWriteStep::kCreateTemporary) {
             ThrowFileError("BrandingConfig::SaveFile: File open error", path_);
         }
         ThrowFileError("BrandingConfig::SaveFile: File write error", path_);
     }
+}
+
+void ResetBrandingCacheForTesting() {
+    BrandingState& state = State();
+    std::lock_guard<std::mutex> readLock(state.readLock);
+    std::lock_guard<std::mutex> lock(state.cacheLock);
+    state.cache.clear();
 }
