@@ -7,7 +7,7 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "foundation/AtomicFile.h"
+#include "foundation/FileDescriptor.h"
 #include "foundation/Win32Exception.h"
 
 namespace servicedouble {
