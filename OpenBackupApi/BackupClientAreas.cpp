@@ -1,0 +1,168 @@
+// The connection checks and tests of BackupClient, its remaining service
+// questions (Exchange, dashboard, bandwidth throttling, local cache, the
+// selection state of a path) and the factories of the area objects: each
+// remote operation is one request of the service through the client's
+// RemoteCall; the factories send nothing.
+
+#include "OpenBackupApi/ArgumentChecks.h"
+#include "OpenBackupApi/BackupClient.h"
+#include "OpenBackupApi/model/ArchivingScheduleRecords.h"
+#include "OpenBackupApi/model/BandwidthSchedule.h"
+#include "OpenBackupApi/model/ConnectionCheckResult.h"
+#include "OpenBackupApi/model/ConnectionTestResult.h"
+#include "OpenBackupApi/model/FilterSet.h"
+#include "OpenBackupApi/model/LocalCacheInfo.h"
+#include "OpenBackupApi/model/MsSqlServers.h"
+#include "OpenBackupApi/model/MySqlServers.h"
+#include "OpenBackupApi/model/OracleServers.h"
+#include "OpenBackupApi/model/ScriptList.h"
+#include "OpenBackupApi/model/ShareList.h"
+#include "OpenBackupApi/model/SimsSettings.h"
+#include "OpenBackupApi/model/VMWareServers.h"
+
+namespace BackupApi {
+namespace {
+
+using BackupServices::CommunicationService;
+
+// The client-owned area object held in `owner`: made on the first call (of
+// class Concrete, on the client's RemoteCall) and returned again on every
+// later one. When it cannot be made the failure passes on and `owner` stays
+// empty, so the next call tries again.
+template <class Concrete, class Owner>
+typename Owner::element_type* CachedArea(Owner& owner, BackupClient& client) {
+    using Area = typename Owner::element_type;
+    if (!owner) {
+        const RemoteCall remoteCall = client.GetRemoteCall();
+        owner = Owner(new Concrete(remoteCall), [](Area* area) { delete area; });
+    }
+    return owner.get();
+}
+
+}  // namespace
+
+ManagementConnectionCheckResultInterface* BackupClient::CheckManagementConnection(
+    const char* userName, const char* password, int proxyType, const char* proxyServer, int proxyPort,
+    const char* proxyUser, const char* proxyPassword, const char* encryptionKey) {
+    static const char kOperation[] = "BackupApi::BackupClient::CheckManagementConnection";
+    // All eight fields are sent, in argument order.
+    BackupMessages::CheckServerConnectionRequest request;
+    request.set_username(RequireText(userName, kOperation, "userName"));
+    request.set_password(RequireText(password, kOperation, "password"));
+    request.set_proxytype(proxyType);
+    request.set_proxyservername(RequireText(proxyServer, kOperation, "proxyServer"));
+    request.set_proxyport(proxyPort);
+    request.set_proxyusername(RequireText(proxyUser, kOperation, "proxyUser"));
+    request.set_proxypassword(RequireText(proxyPassword, kOperation, "proxyPassword"));
+    request.set_encryptionkey(RequireText(encryptionKey, kOperation, "encryptionKey"));
+    BackupMessages::CheckManagementServerConnectionResponse response;
+    GetRemoteCall().CallMethod(&CommunicationService::CheckManagementConnection, &request, &response);
+    return new ManagementConnectionCheckResult(response);
+}
+
+ConnectionCheckResultInterface* BackupClient::CheckStorageConnection() {
+    BackupMessages::EmptyRequest request;
+    BackupMessages::CheckServerConnectionResponse response;
+    GetRemoteCall().CallMethod(&CommunicationService::CheckStorageConnection, &request, &response);
+    return new ConnectionCheckResult(response);
+}
+
+void BackupClient::StartConnectionTest() {
+    BackupMessages::StartConnectionTestRequest request;
+    BackupMessages::StartConnectionTestResponse response;
+    GetRemoteCall().CallMethod(&CommunicationService::StartConnectionTest, &request, &response);
+}
+
+void BackupClient::AbortConnectionTest() {
+    BackupMessages::AbortConnectionTestRequest request;
+    BackupMessages::AbortConnectionTestResponse response;
+    GetRemoteCall().CallMethod(&CommunicationService::AbortConnectionTest, &request, &response);
+}
+
+ConnectionTestResultInterface* BackupClient::GetLastConnectionTestResult() {
+    BackupMessages::GetLastConnectionTestResultRequest request;
+    BackupMessages::GetLastConnectionTestResultResponse response;
+    GetRemoteCall().CallMethod(&CommunicationService::GetLastConnectionTestResult, &request, &response);
+    // A reply without a result reads as the empty default result.
+    return new ConnectionTestResult(response.result());
+}
+
+bool BackupClient::CheckExchangeService() {
+    // Every failure, the unreachable service included, is "not available";
+    // the remote call has logged what went wrong.
+    try {
+        BackupMessages::EmptyRequest request;
+        BackupMessages::CheckExchangeServiceResponse response;
+        GetRemoteCall().CallMethod(&CommunicationService::CheckExchangeService, &request, &response);
+        return response.available();
+    } catch (...) {
+        return false;
+    }
+}
+
+void BackupClient::GetDashboard(std::string& dashboardTemplate, std::string& dynamicPart) {
+    BackupMessages::EmptyRequest request;
+    BackupMessages::GetDashboardResponse response;
+    GetRemoteCall().CallMethod(&CommunicationService::GetDashboard, &request, &response);
+    // The caller's strings change only once the call has succeeded.
+    dashboardTemplate = response.dashboardtemplate();
+    dynamicPart = response.dyn();
+}
+
+BandwidthScheduleInterface* BackupClient::GetBandwidthThtottlingSchedule() {
+    BackupMessages::EmptyRequest request;
+    BackupMessages::BandwidthSchedule response;
+    GetRemoteCall().CallMethod(&CommunicationService::GetBandwidthThtottlingSchedule, &request, &response);
+    return new BandwidthSchedule(response);
+}
+
+void BackupClient::ScheduleBandwidthThrottling(int begin, int end, bool weekends, const char* plugins) {
+    BackupMessages::BandwidthSchedule request;
+    request.set_begin(begin);
+    request.set_end(end);
+    request.set_weekends(weekends);
+    request.set_plugins(RequireText(plugins, "BackupApi::BackupClient::ScheduleBandwidthThrottling", "plugins"));
+    BackupMessages::EmptyResponse response;
+    GetRemoteCall().CallMethod(&CommunicationService::ScheduleBandwidthThrottling, &request, &response);
+}
+
+LocalCacheInfoInterface* BackupClient::GetLocalCacheInfo() {
+    BackupMessages::EmptyRequest request;
+    BackupMessages::LocalCacheInfo response;
+    GetRemoteCall().CallMethod(&CommunicationService::GetLocalCacheInfo, &request, &response);
+    return new LocalCacheInfo(response);
+}
+
+bool BackupClient::CheckPathSelectionStatus(const char* path) {
+    BackupMessages::CheckPathSelectionStatusRequest request;
+    request.set_path(RequireText(path, "BackupApi::BackupClient::CheckPathSelectionStatus", "path"));
+    BackupMessages::CheckPathSelectionStatusResponse response;
+    GetRemoteCall().CallMethod(&CommunicationService::CheckPathSelectionStatus, &request, &response);
+    return response.inselection();
+}
+
+// Caller-owned areas: a new object on every call.
+
+FilterSetInterface* BackupClient::GetFilters() { return new FilterSet(GetRemoteCall()); }
+
+MsSqlServers* BackupClient::GetMsSqlServers() { return new ServiceMsSqlServers(GetRemoteCall()); }
+
+SimsSettingsInterface* BackupClient::GetSimsSettings() { return new SimsSettings(GetRemoteCall()); }
+
+// Client-owned areas: made once, deleted with the client.
+
+ArchivingScheduleRecordsInterface* BackupClient::GetArchivingScheduleRecords() {
+    return CachedArea<ArchivingScheduleRecords>(archivingScheduleRecords_, *this);
+}
+
+ShareList* BackupClient::GetShares() { return CachedArea<ServiceShareList>(shares_, *this); }
+
+VMWareServers* BackupClient::GetVMWareServers() { return CachedArea<ServiceVMWareServers>(vmwareServers_, *this); }
+
+OracleServers* BackupClient::GetOracleServers() { return CachedArea<ServiceOracleServers>(oracleServers_, *this); }
+
+MySqlServers* BackupClient::GetMySqlServers() { return CachedArea<ServiceMySqlServers>(mySqlServers_, *this); }
+
+ScriptList* BackupClient::GetScripts() { return CachedArea<ServiceScriptList>(scripts_, *this); }
+
+}  // namespace BackupApi

@@ -1,0 +1,62 @@
+#pragma once
+// The seed-load procedure: turns the installed backup client into a seeding
+// client and drives its first backup onto the disk the program runs from.
+//
+// In order: stop the client's own process, find the client's folder, read
+// its config.ini, connect to the backup service and take control, patch
+// config.ini for seeding (older clients: keep ".offline" copies, switch to a
+// file-system server beside the program, blank a branding value), restart the
+// service, wait until it runs and is idle, (older clients: move the schedules
+// into "RunOnce.cmd.offline"), start a backup of every plug-in, follow it
+// once per poll interval until the service stays idle, collect the sessions,
+// and save the credentials in a folder named after the user beside the
+// program. Every step that names itself writes one line at level Log.
+//
+// It runs once, on the worker's thread, and reaches the GUI only through the
+// SeedWorkerPort. Nothing is undone after a failure: the procedure writes one
+// Error line ("Failed to perform seed load: ...") and reports false.
+// Every wait goes through the port's interruptible wait and every wait loop
+// is bounded (SeedTimings), except the loop that follows a running backup,
+// which reports progress on every pass.
+
+#include "OpenBackupApi/model/BackupProgress.h"
+#include "wizard/SeedTimings.h"
+#include "wizard/SeedWorkerPort.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace BackupApi {
+class BackupClient;
+}  // namespace BackupApi
+
+class SeedProcedure {
+public:
+    // The worker must outlive the procedure.
+    SeedProcedure(SeedWorkerPort& worker, const SeedTimings& timings);
+    SeedProcedure(const SeedProcedure&) = delete;
+    SeedProcedure& operator=(const SeedProcedure&) = delete;
+    ~SeedProcedure();
+
+    // Notifies the start, performs the procedure, logs a failure, notifies
+    // the outcome and returns it. Lets no exception out.
+    bool Run();
+
+private:
+    void Perform();
+    // One GetBackupProgress into the procedure's record, then handed to the
+    // worker.
+    void RefreshProgress();
+    bool IsIdle() const;
+    // Two idle readings one idle confirmation apart.
+    bool IsBackupFinished();
+    // Waits through the worker; Exception 101 when the worker is going away.
+    void Wait(std::chrono::milliseconds duration);
+    void Connect(const std::string& user, const std::string& password);
+
+    SeedWorkerPort& worker_;
+    const SeedTimings timings_;
+    std::shared_ptr<BackupApi::BackupClient> client_;
+    BackupApi::BackupProgress progress_;
+};

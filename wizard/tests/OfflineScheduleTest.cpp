@@ -1,0 +1,167 @@
+#include "wizard/OfflineSchedule.h"
+
+#include "OpenBackupApi/BackupClient.h"
+#include "OpenBackupApi/model/Iterator.h"
+#include "OpenBackupApi/model/ScheduleRecords.h"
+#include "testsupport/ExpectThrows.h"
+#include "testsupport/TestFiles.h"
+#include "testsupport/seedrig/SeedMachine.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct PluginsCase {
+    const char* name;
+    std::string input;
+    std::string expected;
+};
+
+void PrintTo(const PluginsCase& c, std::ostream* out) { *out << c.name; }
+
+class FormatSchedulePluginsTest : public ::testing::TestWithParam<PluginsCase> {};
+
+TEST_P(FormatSchedulePluginsTest, GivesTheShortList) {
+    EXPECT_EQ(FormatSchedulePlugins(GetParam().input), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormatSchedulePluginsTest,
+    ::testing::Values(
+        PluginsCase{"RepeatDropped", "FsBackupPlugin\tSystemStateBackupPlugin\tFsBackupPlugin", "Fs,SystemState"},
+        PluginsCase{"EmptyText", "", ""},
+        PluginsCase{"EmptyItemBetweenTabs", "a\t\tb", "a,,b"},
+        PluginsCase{"TrailingTabAddsEmptyItem", "FsBackupPlugin\t", "Fs,"},
+        PluginsCase{"LeadingTabAddsEmptyItem", "\tFsBackupPlugin", ",Fs"},
+        PluginsCase{"OnlyOneEmptyItemKept", "\t\t", ""},
+        PluginsCase{"WithoutSuffixKeptWhole", "Custom", "Custom"},
+        PluginsCase{"CutAtFirstSuffix", "XBackupPluginYBackupPlugin", "X"},
+        PluginsCase{"CaseSensitiveRepeats", "fs\tFs\tfs", "fs,Fs"},
+        PluginsCase{"RepeatAfterCut", "FsBackupPlugin\tFs", "Fs"}),
+    [](const ::testing::TestParamInfo<PluginsCase>& info) { return std::string(info.param.name); });
+
+struct WeekdaysCase {
+    const char* name;
+    int mask;
+    std::string expected;
+};
+
+void PrintTo(const WeekdaysCase& c, std::ostream* out) { *out << c.name; }
+
+class FormatWeekdaysTest : public ::testing::TestWithParam<WeekdaysCase> {};
+
+TEST_P(FormatWeekdaysTest, GivesTheDayList) { EXPECT_EQ(FormatWeekdays(GetParam().mask), GetParam().expected); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, FormatWeekdaysTest,
+                         ::testing::Values(WeekdaysCase{"WorkingDays", 31, "Mon,Tue,Wed,Thu,Fri"},
+                                           WeekdaysCase{"Every", 127, "all"},
+                                           WeekdaysCase{"None", 0, ""},
+                                           WeekdaysCase{"HigherBitIgnored", 128, ""},
+                                           WeekdaysCase{"EveryWithHigherBits", 0xFF, "all"},
+                                           WeekdaysCase{"Weekend", 96, "Sat,Sun"},
+                                           WeekdaysCase{"MondayAndSunday", 65, "Mon,Sun"},
+                                           WeekdaysCase{"NegativeMaskUsesLowBits", -1, "all"}),
+                         [](const ::testing::TestParamInfo<WeekdaysCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(FormatScheduleBlockTest, WritesSixLinesWithCrLf) {
+    EXPECT_EQ(FormatScheduleBlock("Nightly", "FsBackupPlugin\tSystemStateBackupPlugin\tFsBackupPlugin", 79200, 31),
+              "[set scheduling]\r\n"
+              "name Nightly\r\n"
+              "plugins Fs,SystemState\r\n"
+              "time 22:0\r\n"
+              "days Mon,Tue,Wed,Thu,Fri\r\n"
+              "\r\n");
+}
+
+TEST(FormatScheduleBlockTest, TimeDropsSecondsAndTruncates) {
+    struct {
+        int time;
+        const char* line;
+    } cases[] = {{37800, "time 10:30\r\n"}, {3900, "time 1:5\r\n"}, {0, "time 0:0\r\n"},
+                 {3659, "time 1:0\r\n"},    {-3900, "time -1:-5\r\n"}};
+    for (const auto& c : cases) {
+        const std::string block = FormatScheduleBlock("n", "", c.time, 0);
+        EXPECT_NE(block.find(c.line), std::string::npos) << c.time << ": " << block;
+    }
+}
+
+TEST(FormatScheduleBlockTest, LineBreaksFromTheServiceCannotAddLines) {
+    const std::string block = FormatScheduleBlock("a\r\n[set scheduling]\nname b", "Fs\rBackupPlugin\nx", 0, 0);
+    EXPECT_EQ(block,
+              "[set scheduling]\r\n"
+              "name a  [set scheduling] name b\r\n"
+              "plugins Fs \r\n"
+              "time 0:0\r\n"
+              "days \r\n"
+              "\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The schedule file against the service double: the file first, whole, then
+// the removals.
+class WriteScheduleFileTest : public ::testing::Test {
+protected:
+    void StartService(const std::string& records) {
+        seedrig::MachineSetup setup;
+        setup.startMarker = false;
+        setup.startClientProcess = false;
+        setup.scenario = "version: \"12.0\"\n" + records;
+        machine_ = std::make_unique<seedrig::SeedMachine>(setup);
+        client_ = std::make_shared<BackupApi::BackupClient>(machine_->Service()->Endpoint().c_str(), 5);
+    }
+    std::vector<std::string> Calls() const { return machine_->CalledMethods(); }
+    std::string FilePath() const { return machine_->ClientDir() + "/RunOnce.cmd.offline"; }
+
+    std::unique_ptr<seedrig::SeedMachine> machine_;
+    std::shared_ptr<BackupApi::BackupClient> client_;
+};
+
+TEST_F(WriteScheduleFileTest, WritesEveryRecordThenRemovesEachInOrder) {
+    StartService(
+        "schedule_record { name: \"One\" time: 37800 daysOfWeek: 127 plugins: \"FsBackupPlugin\" task: 1 }\n"
+        "schedule_record { name: \"Two\" time: 3900 daysOfWeek: 0 plugins: \"a\\t\\tb\" task: 1 }\n"
+        "schedule_record { name: \"Three\" time: 0 daysOfWeek: 128 plugins: \"\" task: 1 }\n");
+    WriteScheduleFile(client_, FilePath());
+
+    EXPECT_EQ(testsupport::ReadFile(FilePath()),
+              FormatScheduleBlock("One", "FsBackupPlugin", 37800, 127) + FormatScheduleBlock("Two", "a\t\tb", 3900, 0) +
+                  FormatScheduleBlock("Three", "", 0, 128));
+    EXPECT_NE(testsupport::ReadFile(FilePath()).find("name Two\r\nplugins a,,b\r\ntime 1:5\r\ndays \r\n\r\n"),
+              std::string::npos);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"EnumerateScheduleRecords", "RemoveScheduleRecord",
+                                                 "RemoveScheduleRecord", "RemoveScheduleRecord"}));
+    // The service's list is empty now.
+    std::unique_ptr<Iterator<BackupApi::ScheduleRecordInterface>> left(client_->GetScheduleRecords()->Enumerate());
+    EXPECT_FALSE(left->Next());
+}
+
+TEST_F(WriteScheduleFileTest, NoRecordsGiveAnEmptyFile) {
+    StartService("");
+    testsupport::WriteFile(FilePath(), "stale content");
+    WriteScheduleFile(client_, FilePath());
+    EXPECT_TRUE(std::filesystem::exists(FilePath()));
+    EXPECT_EQ(testsupport::ReadFile(FilePath()), "");
+    EXPECT_EQ(Calls(), std::vector<std::string>{"EnumerateScheduleRecords"});
+}
+
+TEST_F(WriteScheduleFileTest, AFileThatCannotBeWrittenRemovesNothing) {
+    StartService("schedule_record { name: \"One\" time: 0 daysOfWeek: 1 plugins: \"FsBackupPlugin\" task: 1 }\n");
+    std::filesystem::create_directories(FilePath());  // a folder where the file should go
+    std::string message;
+    const int code = testsupport::ThrownCode([&] { WriteScheduleFile(client_, FilePath()); }, &message);
+    EXPECT_EQ(code, 101);
+    EXPECT_EQ(message.rfind("Unable to write schedule file: ", 0), 0u) << message;
+    EXPECT_EQ(Calls(), std::vector<std::string>{"EnumerateScheduleRecords"});
+}
+
+}  // namespace
