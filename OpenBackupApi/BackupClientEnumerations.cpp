@@ -3,14 +3,14 @@
 // in the order of the reply. A failed call, or a failure while the items are
 // made, returns no iterator and leaves nothing behind.
 
-#include <memory>
-#include <utility>
+#include <string>
 
 #include "Messages.pb.h"
 #include "OpenBackupApi/ArgumentChecks.h"
 #include "OpenBackupApi/BackupClient.h"
 #include "OpenBackupApi/model/NameTables.h"
 #include "OpenBackupApi/model/Node.h"
+#include "OpenBackupApi/model/IteratorOf.h"
 #include "OpenBackupApi/model/Plugin.h"
 #include "OpenBackupApi/model/Session.h"
 #include "OpenBackupApi/model/SessionError.h"
@@ -19,18 +19,6 @@ namespace BackupApi {
 namespace {
 
 using Services = BackupServices::CommunicationService;
-
-// A new owning iterator with one item per element, made by `make`, in order.
-template <class Item, class Elements, class Make>
-Iterator<Item>* OwningIteratorOf(const Elements& elements, Make make) {
-    auto iterator = std::make_unique<Iterator<Item>>(true);
-    for (const auto& element : elements) {
-        std::unique_ptr<Item> item(make(element));
-        iterator->AddNewItem(item.get());
-        item.release();
-    }
-    return iterator.release();
-}
 
 // Calls a method that answers with nodes of no particular plug-in or
 // session: each node gets an empty plug-in name and session time 0.

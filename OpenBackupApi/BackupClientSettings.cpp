@@ -31,7 +31,7 @@ void BackupClient::UpdateVersion() {
         }
     }
     // The version text keeps what an earlier call found (empty before any).
-    LogRecord(logger_ != nullptr ? *logger_ : ::GetLogger(), LogLevelWarning)
+    LogRecord(LoggerOrDefault(logger_), LogLevelWarning)
         << "[BackupClient] The service reported no \"" << kVersionKey << "\" setting in \"" << kVersioningCategory
         << "\".";
 }

@@ -1,6 +1,6 @@
 #include "OpenBackupApi/RemoteCall.h"
 
-#include <algorithm>
+#include "foundation/CaseAndTrim.h"
 
 namespace BackupApi {
 namespace remote_call_detail {
@@ -20,17 +20,11 @@ std::string ClassText(const std::string& fullName) {
     return text;
 }
 
-// A service's error text may hold line breaks; a log line must stay one line.
-std::string OneLine(std::string text) {
-    std::replace(text.begin(), text.end(), '\r', ' ');
-    std::replace(text.begin(), text.end(), '\n', ' ');
-    return text;
-}
-
+// A service's error text may hold line breaks; the log line stays one line.
 void WriteFailureLine(ILogger& logger, const std::string& function, const std::string& requestType,
                       const std::exception& error) {
     LogRecord(logger, LogLevelWarning) << "[" << function << "] " << requestType
-                                       << " processing failed: " << OneLine(error.what());
+                                       << " processing failed: " << SingleLine(error.what());
 }
 
 }  // namespace
@@ -62,7 +56,7 @@ void RethrowTranslated(ILogger& logger, const std::string& function, const std::
         throw BackupClientException(e.what(), kErrorProtocol);
     } catch (const RpcLogicalError& e) {
         LogRecord(logger, LogLevelWarning) << "[" << function << "] " << requestType
-                                           << " processing failed: " << OneLine(e.what()) << " ("
+                                           << " processing failed: " << SingleLine(e.what()) << " ("
                                            << e.GetCode() << ")";
         throw BackupClientException(e.what(), e.GetCode());
     }

@@ -157,7 +157,7 @@ public:
     }
 
 private:
-    ILogger& Logger() const { return logger_ != nullptr ? *logger_ : ::GetLogger(); }
+    ILogger& Logger() const { return LoggerOrDefault(logger_); }
 
     Service* stub_;
     int timeoutSeconds_;

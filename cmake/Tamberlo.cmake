@@ -10,6 +10,11 @@
 # Our own code gets the warnings; generated code does not.
 set(TAMBERLO_WARNINGS -Wall -Wextra)
 
+# The disk folder the build lays out: the launcher, the wizard as
+# "Tamberlo.exe" and "Tamberlo11.exe", and "Backup.Branding.config"
+# (wizard/ and launcher/ each place their own programs there).
+set(TAMBERLO_DISK_DIR ${CMAKE_BINARY_DIR}/disk)
+
 # Stops the configuration when a .cpp file of `folder` (not its subfolders)
 # is missing from `listed`. Files for another platform are not looked at.
 function(_tamberlo_require_listed folder listed what)

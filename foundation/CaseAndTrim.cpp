@@ -1,5 +1,6 @@
 #include "foundation/CaseAndTrim.h"
 
+#include <algorithm>
 #include <climits>
 #include <locale>
 
@@ -39,6 +40,12 @@ std::string ShortenMiddle(const std::string& text, std::size_t maximum) {
     if (text.size() <= maximum || maximum <= 4) return text;
     const std::size_t k = maximum / 2 - 2;
     return text.substr(0, k) + ".." + text.substr(text.size() - k);
+}
+
+std::string SingleLine(std::string text) {
+    std::replace(text.begin(), text.end(), '\r', ' ');
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
 }
 
 // Case ------------------------------------------------------------------------

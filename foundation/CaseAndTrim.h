@@ -1,5 +1,6 @@
 #pragma once
-// Trimming, splitting and shortening texts, and ASCII case handling.
+// Trimming, splitting and shortening texts, one-line texts, and ASCII case
+// handling.
 //
 // Pure functions; any thread may call them. None of them fails.
 
@@ -19,6 +20,10 @@ bool SplitAt(const std::string& text, char separator, std::string& left, std::st
 // A text longer than `maximum` (and a maximum above 4) becomes its first k
 // characters, "..", and its last k characters, with k = maximum / 2 - 2.
 std::string ShortenMiddle(const std::string& text, std::size_t maximum);
+// The text with every CR and LF turned into a blank, so that a text from
+// outside (a service's error, a name it reports) can neither end a line of a
+// log or text file early nor add lines of its own. Nothing else changes.
+std::string SingleLine(std::string text);
 
 // Case ------------------------------------------------------------------------
 

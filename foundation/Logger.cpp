@@ -360,6 +360,8 @@ ILogger& GetLogger() {
     return *instance;
 }
 
+ILogger& LoggerOrDefault(ILogger* logger) { return logger != nullptr ? *logger : GetLogger(); }
+
 ILogger* SetLoggerForTesting(ILogger* logger) { return overrideLogger.exchange(logger); }
 
 LogRecord::LogRecord(ILogger& logger, int level) : logger_(&logger), level_(level) {

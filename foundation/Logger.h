@@ -158,6 +158,11 @@ std::string MakeLogFileName(const std::string& name, std::time_t when);
 // put another logger in its place (SetLoggerForTesting), that one.
 ILogger& GetLogger();
 
+// `logger` when one is handed in, else GetLogger(): the default of every
+// class that takes its logger as an argument (null meaning the
+// process-wide one), resolved at each use.
+ILogger& LoggerOrDefault(ILogger* logger);
+
 // Puts `logger` in place of the process-wide logger for every later
 // GetLogger() and MakeLogRecord, until called again; nullptr gives the
 // process-wide Logger back. Returns the logger that was in place before

@@ -2,12 +2,13 @@
 // Files and folders for tests: a temporary folder of the test's own, and
 // whole-file reads and writes in binary mode.
 
+#include "foundation/FileText.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <system_error>
 
@@ -50,12 +51,12 @@ private:
     std::filesystem::path path_;
 };
 
-// The whole file's bytes, unchanged; empty when it cannot be opened.
+// The whole regular file's bytes, unchanged (ReadWholeFile); empty when it
+// cannot be read.
 inline std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    std::string bytes;
+    ReadWholeFile(path.string(), bytes);
+    return bytes;
 }
 
 // Replaces the file's contents with exactly these bytes (creating it).

@@ -1,6 +1,7 @@
 #include "wizard/BackupPage.h"
 
-#include <QCoreApplication>
+#include "wizard/WizardText.h"
+
 #include <QLabel>
 #include <QProgressBar>
 #include <QSpacerItem>
@@ -36,12 +37,12 @@ BackupPage::BackupPage(QWidget* parent)
     layout_->addWidget(remainingTimeLabel_);
     layout_->addItem(lowerSpacer_);
 
-    setTitle(QCoreApplication::translate("SeedWizard", "Seed Load in Progress"));
-    setSubTitle(QCoreApplication::translate("SeedWizard", "We are making an offline backup of your data, please wait."));
+    setTitle(WizardText("Seed Load in Progress"));
+    setSubTitle(WizardText("We are making an offline backup of your data, please wait."));
 }
 
 void BackupPage::ShowPreparing() {
-    statusLabel_->setText(QCoreApplication::translate("SeedWizard", "Preparing..."));
+    statusLabel_->setText(WizardText("Preparing..."));
     progressBar_->setRange(0, 0);
 }
 

@@ -4,12 +4,11 @@
 #include "config/BrandingConfig.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Exception.h"
+#include "foundation/FileText.h"
 #include "foundation/Process.h"
 
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
 #include <system_error>
 
 namespace {
@@ -20,33 +19,10 @@ const int kMarkerParameter = 21;
 const char kDefaultMarker[] = "Miravane.exe";
 const char kEndpointPrefix[] = "TCP:127.0.0.1:";
 
-std::string ParentDirectory(const std::string& path) {
-    return std::filesystem::path(path).parent_path().string();
-}
-
-// Visits the running processes in ascending id, with the image path of each
-// one that can be read, until `visit` returns true. Processes that cannot be
-// opened or read (a system process, one that just ended) are skipped. The
-// calling process is skipped when `skipSelf` is set.
-void ForEachProcessImage(bool skipSelf,
-                         const std::function<bool(const std::shared_ptr<Process>&, const std::string&)>& visit) {
-    ProcessLauncher launcher;
-    ProcessMap processes;
-    launcher.EnumerateProcesses(processes);
-    int32_t ownId = -1;
-    if (skipSelf) ownId = launcher.AttachToProcess(-1)->GetId();
-    for (const auto& entry : processes) {
-        if (skipSelf && entry.first == ownId) continue;
-        std::shared_ptr<Process> process;
-        std::string imagePath;
-        try {
-            process = launcher.AttachToProcess(entry.first);
-            imagePath = process->GetImagePath();
-        } catch (const Exception&) {
-            continue;
-        }
-        if (visit(process, imagePath)) return;
-    }
+// A parameter of the branding file beside the running program.
+std::string OwnBrandingValue(int id, const char* defaultValue) {
+    BrandingConfig branding(0, std::string());
+    return branding.GetValue(id, defaultValue);
 }
 
 [[noreturn]] void ThrowFileError(const char* what, const std::string& source, const std::string& target,
@@ -56,20 +32,44 @@ void ForEachProcessImage(bool skipSelf,
 
 }  // namespace
 
+bool ForEachProcessImage(ProcessLauncher& processes, bool skipSelf,
+                         const std::function<bool(const std::shared_ptr<Process>&, const std::string&)>& visit) {
+    ProcessMap snapshot;
+    processes.EnumerateProcesses(snapshot);
+    int32_t ownId = -1;
+    if (skipSelf) ownId = processes.AttachToProcess(-1)->GetId();
+    for (const auto& entry : snapshot) {
+        if (skipSelf && entry.first == ownId) continue;
+        std::shared_ptr<Process> process;
+        std::string imagePath;
+        try {
+            process = processes.AttachToProcess(entry.first);
+            imagePath = process->GetImagePath();
+        } catch (const Exception&) {
+            continue;
+        }
+        if (visit(process, imagePath)) return true;
+    }
+    return false;
+}
+
+bool FindProcessDirectory(ProcessLauncher& processes, const std::string& marker, std::string& directory) {
+    return ForEachProcessImage(processes, false, [&](const std::shared_ptr<Process>&, const std::string& imagePath) {
+        if (imagePath.find(marker) == std::string::npos) return false;
+        directory = FolderOfPath(imagePath);
+        return true;
+    });
+}
+
 bool GetOwnDirectory(std::string& directory) {
     ProcessLauncher launcher;
-    directory = ParentDirectory(launcher.AttachToProcess(-1)->GetImagePath());
+    directory = FolderOfPath(launcher.AttachToProcess(-1)->GetImagePath());
     return true;
 }
 
 std::shared_ptr<BackupApi::BackupClient> ConnectBackupService(const std::string& user, std::string password,
                                                               int timeoutSeconds) {
-    std::string port;
-    {
-        BrandingConfig branding(0, std::string());
-        port = branding.GetValue(kPortParameter, kDefaultPort);
-    }
-    const std::string endpoint = kEndpointPrefix + port;
+    const std::string endpoint = kEndpointPrefix + OwnBrandingValue(kPortParameter, kDefaultPort);
     auto client = std::make_shared<BackupApi::BackupClient>(endpoint.c_str(), timeoutSeconds);
     const int result = client->Authorize(user.c_str(), password.c_str(), 0, "");
     if (result != 0 && result != 404) throw Exception("Unable to authorize", kErrorGeneral);
@@ -78,23 +78,14 @@ std::shared_ptr<BackupApi::BackupClient> ConnectBackupService(const std::string&
 }
 
 bool FindBackupClientDirectory(std::string& directory) {
-    std::string marker;
-    {
-        BrandingConfig branding(0, std::string());
-        marker = branding.GetValue(kMarkerParameter, kDefaultMarker);
-    }
-    bool found = false;
-    ForEachProcessImage(false, [&](const std::shared_ptr<Process>&, const std::string& imagePath) {
-        if (imagePath.find(marker) == std::string::npos) return false;
-        directory = ParentDirectory(imagePath);
-        found = true;
-        return true;
-    });
-    return found;
+    const std::string marker = OwnBrandingValue(kMarkerParameter, kDefaultMarker);
+    ProcessLauncher launcher;
+    return FindProcessDirectory(launcher, marker, directory);
 }
 
 void TerminateProcessByName(const std::string& text) {
-    ForEachProcessImage(true, [&](const std::shared_ptr<Process>& process, const std::string& imagePath) {
+    ProcessLauncher launcher;
+    ForEachProcessImage(launcher, true, [&](const std::shared_ptr<Process>& process, const std::string& imagePath) {
         if (imagePath.find(text) == std::string::npos) return false;
         process->Kill();
         return true;
@@ -102,10 +93,9 @@ void TerminateProcessByName(const std::string& text) {
 }
 
 void CopyFileReplacing(const std::string& source, const std::string& target) {
-    std::ifstream in(source, std::ios::in | std::ios::binary);
-    if (!in) ThrowFileError("cannot copy file", source, target, errno != 0 ? errno : ENOENT);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) ThrowFileError("cannot copy file", source, target, errno != 0 ? errno : EIO);
+    std::string bytes;
+    const FileReadResult read = ReadWholeFile(source, bytes);
+    if (!read.Succeeded()) ThrowFileError("cannot copy file", source, target, read.error != 0 ? read.error : EIO);
     // The copies are of files that hold the client's credentials: a new
     // copy is readable by its owner only.
     AtomicWriteOptions options;

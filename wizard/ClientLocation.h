@@ -8,14 +8,20 @@
 // The service's port (branding parameter 20) and the client's marker
 // (parameter 21) come from the branding file beside the running program.
 // All functions run on the caller's thread, block it, and keep no state.
-// The wizard's procedure and the launcher both use them.
+// The wizard's procedure and the launcher both use them: the launcher's own
+// search for the client (launcher/ClientSearch.h) is FindProcessDirectory
+// with its fixed marker.
 
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace BackupApi {
 class BackupClient;
 }  // namespace BackupApi
+
+class Process;
+class ProcessLauncher;
 
 // Retry budget of the client's calls, in seconds.
 constexpr int kBackupClientTimeoutSeconds = 120;
@@ -32,9 +38,26 @@ bool GetOwnDirectory(std::string& directory);
 std::shared_ptr<BackupApi::BackupClient> ConnectBackupService(
     const std::string& user, std::string password, int timeoutSeconds = kBackupClientTimeoutSeconds);
 
-// The folder of the running process with the lowest id whose image path
-// holds branding parameter 21 (default "Miravane.exe"), compared
-// case-sensitively. False when none runs; `directory` is then unspecified.
+// Visits the processes that `processes` reports, in ascending id, with the
+// image path of each one, until `visit` returns true; true when it did.
+// Processes that cannot be opened or whose path cannot be read (an
+// Exception of the process layer: a system process, one that ended since the
+// snapshot) are passed over, and so is the calling process when `skipSelf`
+// is set (finding out which one that is raises the process layer's
+// Exception when it fails).
+bool ForEachProcessImage(ProcessLauncher& processes, bool skipSelf,
+                         const std::function<bool(const std::shared_ptr<Process>& process,
+                                                  const std::string& imagePath)>& visit);
+
+// The folder of the process with the lowest id (of those that `processes`
+// reports and that can be read) whose image path holds `marker`, compared
+// case-sensitively: `directory` becomes the image path's folder and the
+// result is true. False, with `directory` unchanged, when none matches.
+bool FindProcessDirectory(ProcessLauncher& processes, const std::string& marker, std::string& directory);
+
+// FindProcessDirectory over the running processes, with branding parameter
+// 21 (default "Miravane.exe") as the marker. False when none runs;
+// `directory` is then unchanged.
 bool FindBackupClientDirectory(std::string& directory);
 
 // Kills the running process with the lowest id whose image path holds

@@ -1,14 +1,13 @@
 #include "wizard/FinishPage.h"
 
-#include <QCoreApplication>
+#include "wizard/WizardText.h"
+
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
-
-QString WizardText(const char* text) { return QCoreApplication::translate("SeedWizard", text); }
 
 const char* const kHeaders[kSessionColumnCount] = {
     "Start",

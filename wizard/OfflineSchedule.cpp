@@ -4,8 +4,8 @@
 #include "OpenBackupApi/model/Iterator.h"
 #include "OpenBackupApi/model/ScheduleRecords.h"
 #include "foundation/AtomicFile.h"
+#include "foundation/CaseAndTrim.h"
 #include "foundation/Exception.h"
-#include "wizard/SingleLine.h"
 
 #include <algorithm>
 #include <vector>

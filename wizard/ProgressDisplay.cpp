@@ -1,6 +1,7 @@
 #include "wizard/ProgressDisplay.h"
 
 #include "foundation/ByteSize.h"
+#include "wizard/WizardText.h"
 
 #include <QCoreApplication>
 
@@ -11,7 +12,6 @@ namespace {
 // The status and time texts share the toolkit's general context; the page's
 // own lines are the wizard's.
 QString GeneralText(const char* text) { return QCoreApplication::translate("QObject", text); }
-QString WizardText(const char* text) { return QCoreApplication::translate("SeedWizard", text); }
 
 // a - b without overflow: exact while the difference fits 64 bits, else
 // the difference of the two values in double precision.

@@ -9,17 +9,19 @@
 #include "OpenBackupApi/model/SettingsGroup.h"
 #include "config/BrandingConfig.h"
 #include "config/ConfigFileSettings.h"
+#include "config/SettingKeys.h"
 #include "config/SettingsHelper.h"
 #include "config/SettingsStore.h"
+#include "foundation/CaseAndTrim.h"
 #include "foundation/Exception.h"
 #include "foundation/Logger.h"
 #include "foundation/Paths.h"
 #include "foundation/VersionNumber.h"
 #include "wizard/ClientLocation.h"
 #include "wizard/OfflineSchedule.h"
-#include "wizard/SingleLine.h"
 
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <map>
 #include <system_error>
@@ -40,15 +42,9 @@ const char kBrandingFileName[] = "Backup.branding.config";
 const char kOfflineSuffix[] = ".offline";
 const char kScheduleFileName[] = "RunOnce.cmd.offline";
 
-// Keys written into the client's config.ini.
-const char kProtocolKey[] = "Protocol";
+// Values written into the client's config.ini.
 const char kProtocolFileSystem[] = "FS";
-const char kServerKey[] = "Server";
-const char kSeedingModeKey[] = "SeedingMode";
 const int kSeedingModeOn = 1;
-const char kSeedingPathKey[] = "SeedingPath";
-const char kUserKey[] = "User";
-const char kPasswordKey[] = "Password";
 
 void LogStep(const char* text) { MakeLogRecord(LogLevelLog) << text; }
 
@@ -70,15 +66,32 @@ std::int64_t AddSize(std::int64_t sum, std::int64_t size) {
     return size > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
 }
 
-// A deadline on the monotonic clock.
+// A deadline on the monotonic clock, `bound` from its making.
 class Deadline {
 public:
-    explicit Deadline(std::chrono::milliseconds bound) : end_(std::chrono::steady_clock::now() + bound) {}
+    explicit Deadline(std::chrono::milliseconds bound)
+        : bound_(bound), end_(std::chrono::steady_clock::now() + bound) {}
     bool Passed() const { return std::chrono::steady_clock::now() >= end_; }
+    std::chrono::milliseconds Bound() const { return bound_; }
 
 private:
+    std::chrono::milliseconds bound_;
     std::chrono::steady_clock::time_point end_;
 };
+
+// The bounded wait loop of the procedure: looks with `done` until it holds,
+// and between two looks runs `next` (a poll interval's wait, after a refresh
+// where the look needs one). Exception("<what> after <bound>", 101) when the
+// deadline has passed at a look that is not done.
+void PollUntil(const Deadline& deadline, const char* what, const std::function<bool()>& done,
+               const std::function<void()>& next) {
+    while (!done()) {
+        if (deadline.Passed()) {
+            throw Exception(std::string(what) + " after " + FormatBound(deadline.Bound()), kErrorGeneral);
+        }
+        next();
+    }
+}
 
 // The copies of an old client's files, made only when both files are there,
 // so that a missing file leaves no half set of copies behind.
@@ -186,15 +199,15 @@ void SeedProcedure::Perform() {
     LogStep("Patch config");
     std::map<std::string, std::string> patched;
     if (oldClient) {
-        settings.GetForWrite(kProtocolKey).SetString(kProtocolFileSystem);
-        settings.GetForWrite(kServerKey).SetString(JoinPath(ownDirectory, user));
-        patched[kProtocolKey] = kProtocolFileSystem;
-        patched[kServerKey] = JoinPath(ownDirectory, user);
+        settings.GetForWrite(SettingKeys::Protocol).SetString(kProtocolFileSystem);
+        settings.GetForWrite(SettingKeys::Server).SetString(JoinPath(ownDirectory, user));
+        patched[SettingKeys::Protocol] = kProtocolFileSystem;
+        patched[SettingKeys::Server] = JoinPath(ownDirectory, user);
     }
-    settings.GetForWrite(kSeedingModeKey).SetInt(kSeedingModeOn);
-    settings.GetForWrite(kSeedingPathKey).SetString(ownDirectory);
-    patched[kSeedingModeKey] = std::to_string(kSeedingModeOn);
-    patched[kSeedingPathKey] = ownDirectory;
+    settings.GetForWrite(SettingKeys::SeedingMode).SetInt(kSeedingModeOn);
+    settings.GetForWrite(SettingKeys::SeedingPath).SetString(ownDirectory);
+    patched[SettingKeys::SeedingMode] = std::to_string(kSeedingModeOn);
+    patched[SettingKeys::SeedingPath] = ownDirectory;
     config.Save(settings);
     VerifyPatchedConfig(configPath, patched);
     if (oldClient) {
@@ -210,33 +223,26 @@ void SeedProcedure::Perform() {
     Connect(user, password);
 
     LogStep("Wait DV initialization");
-    {
-        Deadline deadline(timings_.serviceRunningBound);
-        while (true) {
+    const auto wait = [this] { Wait(timings_.pollInterval); };
+    const auto refreshThenWait = [this] {
+        RefreshProgress();
+        Wait(timings_.pollInterval);
+    };
+    PollUntil(
+        Deadline(timings_.serviceRunningBound), "The backup service is not running",
+        [this] {
             std::unique_ptr<BackupApi::ServiceStatusInterface> status(client_->GetStatus());
-            if (status->GetApplicationStatus().GetStatus() == BackupApi::kApplicationRunning) break;
-            if (deadline.Passed()) {
-                throw Exception("The backup service is not running after " + FormatBound(timings_.serviceRunningBound),
-                                kErrorGeneral);
-            }
-            Wait(timings_.pollInterval);
-        }
-    }
+            return status->GetApplicationStatus().GetStatus() == BackupApi::kApplicationRunning;
+        },
+        wait);
 
     RefreshProgress();
     if (!IsIdle()) {
         client_->CancelOperation();
         Wait(timings_.pollInterval);
         RefreshProgress();
-        Deadline deadline(timings_.cancelBound);
-        while (!IsIdle()) {
-            if (deadline.Passed()) {
-                throw Exception("The backup service is not idle after " + FormatBound(timings_.cancelBound),
-                                kErrorGeneral);
-            }
-            RefreshProgress();
-            Wait(timings_.pollInterval);
-        }
+        PollUntil(Deadline(timings_.cancelBound), "The backup service is not idle", [this] { return IsIdle(); },
+                  refreshThenWait);
     }
 
     if (oldClient) WriteScheduleFile(client_, JoinPath(clientDirectory, kScheduleFileName));
@@ -254,16 +260,9 @@ void SeedProcedure::Perform() {
 
     LogStep("Wait backup started");
     {
-        Deadline deadline(timings_.backupStartBound);
+        const Deadline deadline(timings_.backupStartBound);
         RefreshProgress();
-        while (IsIdle()) {
-            if (deadline.Passed()) {
-                throw Exception("The backup has not started after " + FormatBound(timings_.backupStartBound),
-                                kErrorGeneral);
-            }
-            RefreshProgress();
-            Wait(timings_.pollInterval);
-        }
+        PollUntil(deadline, "The backup has not started", [this] { return !IsIdle(); }, refreshThenWait);
     }
 
     LogStep("Wait backup finished and gather stats");
@@ -303,8 +302,8 @@ void SeedProcedure::Perform() {
     LogStep("Save username/password");
     ConfigFileSettings userConfig(JoinPath(JoinPath(ownDirectory, user), kConfigFileName), false);
     SettingsStore userSettings = userConfig.Load();
-    userSettings.GetForWrite(kUserKey).SetString(user);
-    userSettings.GetForWrite(kPasswordKey).SetString(password);
+    userSettings.GetForWrite(SettingKeys::User).SetString(user);
+    userSettings.GetForWrite(SettingKeys::Password).SetString(password);
     userConfig.Save(userSettings);
     LogStep("Exit");
 }

@@ -11,10 +11,10 @@
 #include "wizard/SeedThread.h"
 #include "wizard/SessionErrorsDialog.h"
 #include "wizard/WelcomePage.h"
+#include "wizard/WizardText.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QMessageBox>
 #include <QTableWidget>
 #include <QTableWidgetItem>
@@ -47,6 +47,19 @@ void LogSlotFailure(const char* slot) {
     MakeLogRecord(LogLevelError) << "SeedWizard::" << slot << " failed with an unknown exception";
 }
 
+// Runs `body` so that no exception leaves the slot: a failure is logged
+// (LogSlotFailure) and goes no further.
+template <class Body>
+void RunGuarded(const char* slot, Body&& body) {
+    try {
+        body();
+    } catch (const std::exception& error) {
+        LogSlotFailure(slot, error);
+    } catch (...) {
+        LogSlotFailure(slot);
+    }
+}
+
 }  // namespace
 
 SeedWizard::SeedWizard(QWidget* parent, const SeedTimings& timings)
@@ -64,7 +77,7 @@ SeedWizard::SeedWizard(QWidget* parent, const SeedTimings& timings)
     setPage(kWelcomePage, welcomePage_);
     setPage(kBackupPage, backupPage_);
     setPage(kFinishPage, finishPage_);
-    setWindowTitle(QCoreApplication::translate("SeedWizard", "Seed Load Wizard"));
+    setWindowTitle(WizardText("Seed Load Wizard"));
     // A title bar, a system menu and a minimize button; no maximize or close
     // button.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -82,7 +95,7 @@ SeedWizard::~SeedWizard() {
 }
 
 void SeedWizard::initializePage(int id) {
-    try {
+    RunGuarded("initializePage", [&] {
         switch (id) {
         case kWelcomePage:
             setButtonLayout({QWizard::Stretch, QWizard::CancelButton, QWizard::NextButton});
@@ -102,11 +115,7 @@ void SeedWizard::initializePage(int id) {
         default:
             break;
         }
-    } catch (const std::exception& error) {
-        LogSlotFailure("initializePage", error);
-    } catch (...) {
-        LogSlotFailure("initializePage");
-    }
+    });
 }
 
 void SeedWizard::SetNextButtonText() { setButtonText(QWizard::NextButton, QStringLiteral("Continue")); }
@@ -153,35 +162,23 @@ void SeedWizard::OperationStarted() {
 
 void SeedWizard::ProgressChanged() {
     if (!worker_) return;
-    try {
+    RunGuarded("ProgressChanged", [&] {
         const SeedProgressSnapshot snapshot = worker_->GetProgressSnapshot();
         const int plugin = BackupApi::PluginIdFromName(snapshot.progress.currentPlugin);
         const int status = BackupApi::ProgramStatusFromName(snapshot.progress.programStatus);
         backupPage_->ShowProgress(
             MakeProgressView(status, plugin, snapshot.changedSize, snapshot.processedSize, clock_(), samples_));
-    } catch (const std::exception& error) {
-        LogSlotFailure("ProgressChanged", error);
-    } catch (...) {
-        LogSlotFailure("ProgressChanged");
-    }
+    });
 }
 
 void SeedWizard::OperationFinished(bool succeeded) {
     workerFinished_ = true;
-    try {
-        ShowOutcome(succeeded);
-    } catch (const std::exception& error) {
-        LogSlotFailure("OperationFinished", error);
-    } catch (...) {
-        LogSlotFailure("OperationFinished");
-    }
+    RunGuarded("OperationFinished", [&] { ShowOutcome(succeeded); });
     // The wizard moves on to the outcome whatever happened above.
-    try {
+    RunGuarded("OperationFinished", [&] {
         backupPage_->SetWaitingForWorker(false);
         if (currentId() == kBackupPage) next();
-    } catch (const std::exception& error) {
-        LogSlotFailure("OperationFinished", error);
-    }
+    });
 }
 
 void SeedWizard::ShowOutcome(bool succeeded) {
@@ -226,14 +223,10 @@ void SeedWizard::TableItemClicked(QTableWidgetItem* item) {
         ShowSessionErrorsFailure(QStringLiteral("unknown error"), kErrorGeneral);
         return;
     }
-    try {
+    RunGuarded("TableItemClicked", [&] {
         SessionErrorsDialog dialog(this, std::move(errors));
         dialog.exec();
-    } catch (const std::exception& error) {
-        LogSlotFailure("TableItemClicked", error);
-    } catch (...) {
-        LogSlotFailure("TableItemClicked");
-    }
+    });
 }
 
 std::unique_ptr<SeedWizard::ErrorIterator> SeedWizard::FetchSessionErrors(int sessionId, std::int64_t limit) {
@@ -243,8 +236,8 @@ std::unique_ptr<SeedWizard::ErrorIterator> SeedWizard::FetchSessionErrors(int se
 
 void SeedWizard::ShowSessionErrorsFailure(const QString& text, int code) {
     MakeLogRecord(LogLevelError) << "Unable to get session errors: " << text.toStdString() << " (" << code << ")";
-    QMessageBox::warning(this, QCoreApplication::translate("SeedWizard", "Session Errors"),
-                         QCoreApplication::translate("SeedWizard", "Unable to get session errors: %1 (%2)")
+    QMessageBox::warning(this, WizardText("Session Errors"),
+                         WizardText("Unable to get session errors: %1 (%2)")
                              .arg(text, QString::number(code)));
 }
 

@@ -1,6 +1,7 @@
 #include "wizard/SessionTable.h"
 
 #include "foundation/ByteSize.h"
+#include "foundation/NumberScan.h"
 
 #include <QDateTime>
 #include <QFont>
@@ -9,22 +10,9 @@
 #include <QTableWidget>
 #include <QTableWidgetItem>
 
-#include <limits>
-
 namespace {
 
 constexpr std::int64_t kDurationLimitSeconds = 365LL * 86400;
-
-// An optional sign followed by at least one decimal digit.
-bool IsDecimalInteger(const QString& text) {
-    int i = 0;
-    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) ++i;
-    if (i == text.size()) return false;
-    for (; i < text.size(); ++i) {
-        if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9')) return false;
-    }
-    return true;
-}
 
 QString Dash() { return QStringLiteral("-"); }
 
@@ -52,16 +40,13 @@ void SetSessionRowHeight(QTableWidget* table, int row) {
 }
 
 QString FormatDuration(const QString& text) {
-    bool ok = false;
-    const qlonglong wide = text.trimmed().toLongLong(&ok);
-    qlonglong d = 0;
-    if (ok) {
-        // A duration that does not fit 32 bits is no duration a session has.
-        if (wide < std::numeric_limits<int>::min() || wide > std::numeric_limits<int>::max()) return Dash();
-        d = wide;
-    } else if (IsDecimalInteger(text.trimmed())) {
-        return Dash();  // digits beyond even 64 bits
-    }
+    // An optional sign and decimal digits, blanks around them aside; any
+    // other text counts as 0.
+    const IntegerScan scan = ScanInteger(text.trimmed().toStdString(), kWholeInteger);
+    std::int32_t seconds32 = 0;
+    // A duration that does not fit 32 bits is no duration a session has.
+    if (scan.complete && !IntegerValue(scan, IntegerOverflow::kFail, seconds32)) return Dash();
+    const qlonglong d = seconds32;
     if (d < 0 || d >= kDurationLimitSeconds) return Dash();
 
     const qlonglong hours = d / 3600;

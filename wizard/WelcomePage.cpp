@@ -1,6 +1,7 @@
 #include "wizard/WelcomePage.h"
 
-#include <QCoreApplication>
+#include "wizard/WizardText.h"
+
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -12,11 +13,9 @@ WelcomePage::WelcomePage(QWidget* parent)
     label_->setWordWrap(true);
     layout_->addWidget(label_);
 
-    setTitle(QCoreApplication::translate("SeedWizard", "Welcome to Seed Load Wizard"));
-    setSubTitle(QCoreApplication::translate(
-        "SeedWizard", "This wizard will help you to perform seed load (initial offline backup)."));
-    label_->setText(QCoreApplication::translate(
-        "SeedWizard",
+    setTitle(WizardText("Welcome to Seed Load Wizard"));
+    setSubTitle(WizardText("This wizard will help you to perform seed load (initial offline backup)."));
+    label_->setText(WizardText(
         "Please make sure you have configured selection and exclusion filters. If you plan to use "
         "LocalSandevor please make sure it is also configured.\n\nIf you've configured everything "
         "required and are ready to proceed with the seed load please press \"Continue\"."));

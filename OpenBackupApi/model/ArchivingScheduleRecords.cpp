@@ -1,6 +1,6 @@
 #include "OpenBackupApi/model/ArchivingScheduleRecords.h"
 
-#include <algorithm>
+#include <memory>
 
 #include "Messages.pb.h"
 
@@ -41,17 +41,11 @@ ArchivingScheduleRecords::~ArchivingScheduleRecords() = default;
 
 Iterator<ArchivingScheduleRecordInterface>* ArchivingScheduleRecords::Enumerate() {
     // The old records go before the service is asked.
-    records_.clear();
+    records_.Clear();
     BackupMessages::EmptyRequest request;
     BackupMessages::EnumerateArchivingScheduleRecordsResponse response;
     remoteCall_.CallMethod(&Services::EnumerateArchivingScheduleRecords, &request, &response);
-    records_.reserve(static_cast<std::size_t>(response.records_size()));
-    for (const BackupData::ArchivingScheduleRecord& record : response.records()) {
-        records_.push_back(std::make_unique<ArchivingScheduleRecord>(record));
-    }
-    auto iterator = std::make_unique<Iterator<ArchivingScheduleRecordInterface>>(false);
-    for (const auto& record : records_) iterator->AddNewItem(record.get());
-    return iterator.release();
+    return records_.HoldAll(response.records());
 }
 
 ArchivingScheduleRecordInterface* ArchivingScheduleRecords::Add(int id, const char* name, int time, int daysOfWeek,
@@ -63,8 +57,7 @@ ArchivingScheduleRecordInterface* ArchivingScheduleRecords::Add(int id, const ch
                                    task, isActive);
     BackupMessages::AddArchivingScheduleRecordResponse response;
     SendRecord(remoteCall_, &Services::AddArchivingScheduleRecord, values, &response);
-    records_.push_back(std::make_unique<ArchivingScheduleRecord>(response.record()));
-    return records_.back().get();
+    return records_.Hold(std::make_unique<ArchivingScheduleRecord>(response.record()));
 }
 
 void ArchivingScheduleRecords::Remove(int id) {
@@ -72,8 +65,7 @@ void ArchivingScheduleRecords::Remove(int id) {
     request.set_id(id);
     BackupMessages::EmptyResponse response;
     remoteCall_.CallMethod(&Services::RemoveArchivingScheduleRecord, &request, &response);
-    const auto found = FindFirst(id);
-    if (found != records_.end()) records_.erase(found);
+    records_.RemoveFirst(id);
 }
 
 void ArchivingScheduleRecords::Modify(int id, const char* name, int time, int daysOfWeek, int workingDays,
@@ -85,20 +77,13 @@ void ArchivingScheduleRecords::Modify(int id, const char* name, int time, int da
     SendRecord(remoteCall_, &Services::ModifyArchivingScheduleRecord, values, &response);
     // The local copy takes exactly the values sent, whatever the reply says.
     // Without a held record of this id there is nothing local to change.
-    const auto found = FindFirst(id);
-    if (found == records_.end()) return;
-    **found = values;
-}
-
-ArchivingScheduleRecords::RecordList::iterator ArchivingScheduleRecords::FindFirst(int id) {
-    return std::find_if(records_.begin(), records_.end(),
-                        [id](const std::unique_ptr<ArchivingScheduleRecord>& record) { return record->GetId() == id; });
+    ArchivingScheduleRecord* found = records_.FindFirst(id);
+    if (found == nullptr) return;
+    *found = values;
 }
 
 void ArchivingScheduleRecords::RemoveAll() {
-    // Each Remove takes out the first record (its id matches it first), so the
-    // loop ends after one call per held record; a failure stops it.
-    while (!records_.empty()) Remove(records_.front()->GetId());
+    records_.RemoveEach([this](int id) { Remove(id); });
 }
 
 }  // namespace BackupApi

@@ -30,11 +30,9 @@
 // removed before it staying removed. A null text argument raises
 // InvalidArgumentException (105) before anything is sent.
 
-#include <memory>
-#include <vector>
-
 #include "OpenBackupApi/RemoteCall.h"
 #include "OpenBackupApi/model/ArchivingScheduleRecord.h"
+#include "OpenBackupApi/model/HeldRecords.h"
 #include "OpenBackupApi/model/Iterator.h"
 
 namespace BackupApi {
@@ -80,14 +78,9 @@ public:
     void RemoveAll() override;
 
 private:
-    using RecordList = std::vector<std::unique_ptr<ArchivingScheduleRecord>>;
-
-    // The first held record with this id, or the end of the list.
-    RecordList::iterator FindFirst(int id);
-
     RemoteCall remoteCall_;
     // In the order received or added; the manager owns each record.
-    RecordList records_;
+    HeldRecords<ArchivingScheduleRecord, ArchivingScheduleRecordInterface> records_;
 };
 
 }  // namespace BackupApi

@@ -1,7 +1,7 @@
 #include "OpenBackupApi/model/ConnectionTestResult.h"
 
 #include "Data.pb.h"
-#include "OpenBackupApi/model/OwningIterator.h"
+#include "OpenBackupApi/model/IteratorOf.h"
 
 namespace BackupApi {
 

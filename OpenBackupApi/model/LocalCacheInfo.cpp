@@ -1,7 +1,7 @@
 #include "OpenBackupApi/model/LocalCacheInfo.h"
 
 #include "Messages.pb.h"
-#include "OpenBackupApi/model/OwningIterator.h"
+#include "OpenBackupApi/model/IteratorOf.h"
 
 namespace BackupApi {
 

@@ -2,7 +2,7 @@
 
 #include "Messages.pb.h"
 #include "OpenBackupApi/ArgumentChecks.h"
-#include "OpenBackupApi/model/OwningIterator.h"
+#include "OpenBackupApi/model/IteratorOf.h"
 #include "OpenBackupApi/model/RecordConverters.h"
 
 namespace BackupApi {

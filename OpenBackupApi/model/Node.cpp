@@ -1,9 +1,8 @@
 #include "OpenBackupApi/model/Node.h"
 
-#include <memory>
-
 #include "Messages.pb.h"
 #include "OpenBackupApi/ArgumentChecks.h"
+#include "OpenBackupApi/model/IteratorOf.h"
 
 namespace BackupApi {
 namespace {
@@ -77,13 +76,9 @@ Iterator<NodeInterface>* Node::EnumerateChildren() {
     }
     // A live node's children are live; a session node's belong to its session.
     const std::int64_t childTime = IsLive() ? 0 : sessionTime_;
-    auto children = std::make_unique<Iterator<NodeInterface>>(true);
-    for (const BackupData::Node& child : response.nodes()) {
-        auto node = std::make_unique<Node>(remoteCall_, child, pluginName_.c_str(), childTime);
-        children->AddNewItem(node.get());
-        node.release();
-    }
-    return children.release();
+    return OwningIteratorOf<NodeInterface>(response.nodes(), [this, childTime](const BackupData::Node& child) {
+        return std::make_unique<Node>(remoteCall_, child, pluginName_.c_str(), childTime);
+    });
 }
 
 const char* Node::Select(bool select, const char* priority) {

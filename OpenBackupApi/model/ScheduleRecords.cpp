@@ -1,6 +1,6 @@
 #include "OpenBackupApi/model/ScheduleRecords.h"
 
-#include <algorithm>
+#include <memory>
 
 #include "Messages.pb.h"
 #include "OpenBackupApi/ArgumentChecks.h"
@@ -32,17 +32,11 @@ ScheduleRecords::~ScheduleRecords() = default;
 
 Iterator<ScheduleRecordInterface>* ScheduleRecords::Enumerate() {
     // The old records go before the service is asked.
-    records_.clear();
+    records_.Clear();
     BackupMessages::EmptyRequest request;
     BackupMessages::EnumerateScheduleRecordResponse response;
     remoteCall_.CallMethod(&Services::EnumerateScheduleRecords, &request, &response);
-    records_.reserve(static_cast<std::size_t>(response.records_size()));
-    for (const BackupData::ScheduleRecord& record : response.records()) {
-        records_.push_back(std::make_unique<ScheduleRecord>(record));
-    }
-    auto iterator = std::make_unique<Iterator<ScheduleRecordInterface>>(false);
-    for (const auto& record : records_) iterator->AddNewItem(record.get());
-    return iterator.release();
+    return records_.HoldAll(response.records());
 }
 
 ScheduleRecordInterface* ScheduleRecords::Add(bool isActive, const char* name, int time, int daysOfWeek,
@@ -55,8 +49,7 @@ ScheduleRecordInterface* ScheduleRecords::Add(bool isActive, const char* name, i
                postScriptId);
     BackupMessages::AddScheduleRecordResponse response;
     remoteCall_.CallMethod(&Services::AddScheduleRecord, &request, &response);
-    records_.push_back(std::make_unique<ScheduleRecord>(response.record()));
-    return records_.back().get();
+    return records_.Hold(std::make_unique<ScheduleRecord>(response.record()));
 }
 
 void ScheduleRecords::Remove(int id) {
@@ -64,8 +57,7 @@ void ScheduleRecords::Remove(int id) {
     request.set_id(id);
     BackupMessages::EmptyResponse response;
     remoteCall_.CallMethod(&Services::RemoveScheduleRecord, &request, &response);
-    const auto found = FindFirst(id);
-    if (found != records_.end()) records_.erase(found);
+    records_.RemoveFirst(id);
 }
 
 void ScheduleRecords::Modify(int id, bool isActive, const char* name, int time, int daysOfWeek,
@@ -79,20 +71,13 @@ void ScheduleRecords::Modify(int id, bool isActive, const char* name, int time, 
     remoteCall_.CallMethod(&Services::ModifyScheduleRecord, &request, &response);
     // The local copy takes exactly the values sent, whatever the reply says.
     // Without a held record of this id there is nothing local to change.
-    const auto found = FindFirst(id);
-    if (found == records_.end()) return;
-    **found = ScheduleRecord(id, isActive, name, time, daysOfWeek, plugins, task, preScriptId, postScriptId);
-}
-
-ScheduleRecords::RecordList::iterator ScheduleRecords::FindFirst(int id) {
-    return std::find_if(records_.begin(), records_.end(),
-                        [id](const std::unique_ptr<ScheduleRecord>& record) { return record->GetId() == id; });
+    ScheduleRecord* found = records_.FindFirst(id);
+    if (found == nullptr) return;
+    *found = ScheduleRecord(id, isActive, name, time, daysOfWeek, plugins, task, preScriptId, postScriptId);
 }
 
 void ScheduleRecords::RemoveAll() {
-    // Each Remove takes out the first record (its id matches it first), so the
-    // loop ends after one call per held record; a failure stops it.
-    while (!records_.empty()) Remove(records_.front()->GetId());
+    records_.RemoveEach([this](int id) { Remove(id); });
 }
 
 }  // namespace BackupApi

@@ -20,10 +20,8 @@
 // locally, and RemoveAll stops at the first failed Remove. A null text
 // argument raises InvalidArgumentException (105) before anything is sent.
 
-#include <memory>
-#include <vector>
-
 #include "OpenBackupApi/RemoteCall.h"
+#include "OpenBackupApi/model/HeldRecords.h"
 #include "OpenBackupApi/model/Iterator.h"
 #include "OpenBackupApi/model/ScheduleRecord.h"
 
@@ -68,14 +66,9 @@ public:
     void RemoveAll() override;
 
 private:
-    using RecordList = std::vector<std::unique_ptr<ScheduleRecord>>;
-
-    // The first held record with this id, or the end of the list.
-    RecordList::iterator FindFirst(int id);
-
     RemoteCall remoteCall_;
     // In the order received or added; the manager owns each record.
-    RecordList records_;
+    HeldRecords<ScheduleRecord, ScheduleRecordInterface> records_;
 };
 
 }  // namespace BackupApi

@@ -1,8 +1,7 @@
 #include "OpenBackupApi/model/Selections.h"
 
-#include <memory>
-
 #include "Messages.pb.h"
+#include "OpenBackupApi/model/IteratorOf.h"
 
 namespace BackupApi {
 
@@ -19,9 +18,7 @@ Selections::Selections(const BackupMessages::EnumerateSelectionsResponse& respon
 Selections::~Selections() = default;
 
 Iterator<SelectionItemInterface>* Selections::GetSelectionItems() {
-    auto iterator = std::make_unique<Iterator<SelectionItemInterface>>(false);
-    for (SelectionItem& item : items_) iterator->AddNewItem(&item);
-    return iterator.release();
+    return NonOwningIteratorOf<SelectionItemInterface>(items_);
 }
 
 }  // namespace BackupApi

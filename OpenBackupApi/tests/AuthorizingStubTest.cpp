@@ -13,11 +13,14 @@
 
 #include "CommunicationObsolete/RpcExceptions.h"
 #include "OpenBackupApi/BackupClientException.h"
+#include "OpenBackupApi/tests/ClientTestSupport.h"
 
 namespace {
 
 using BackupApi::AuthorizingStub;
 using BackupApi::BackupClientException;
+using clienttest::ServiceError;
+using clienttest::TransportFailure;
 
 // Records what the stub sends; each call takes the next scripted outcome
 // (an exhausted script succeeds).
@@ -26,30 +29,13 @@ public:
     void CallMethod(const google::protobuf::MethodDescriptor* method, google::protobuf::RpcController*,
                     const google::protobuf::Message* request, google::protobuf::Message*,
                     google::protobuf::Closure*) override {
-        std::shared_ptr<google::protobuf::Message> copy(request->New());
-        copy->CopyFrom(*request);
-        sent.push_back({method->name(), copy});
-        if (!script.empty()) {
-            std::function<void()> next = script.front();
-            script.pop_front();
-            next();
-        }
+        sent.push_back(clienttest::ReceivedCall::Of(method, *request));
+        clienttest::PlayNext(script);
     }
 
-    struct Sent {
-        std::string method;
-        std::shared_ptr<google::protobuf::Message> request;
-    };
-    std::vector<Sent> sent;
-    std::deque<std::function<void()>> script;
+    std::vector<clienttest::ReceivedCall> sent;
+    std::deque<clienttest::Outcome> script;
 };
-
-std::function<void()> Transport() {
-    return [] { throw RpcTransportError("connection lost"); };
-}
-std::function<void()> Refused(int code) {
-    return [code] { throw RpcLogicalError("refused", code); };
-}
 
 BackupMessages::AuthorizeRequest Login(const std::string& user, const std::string& password) {
     BackupMessages::AuthorizeRequest request;
@@ -81,12 +67,7 @@ protected:
     }
 
     void Save(const std::vector<std::pair<std::string, std::string>>& pairs) {
-        BackupMessages::SaveSettingsRequest request;
-        for (const auto& pair : pairs) {
-            BackupData::KeyValuePair* added = request.add_pairs();
-            added->set_key(pair.first);
-            added->set_value(pair.second);
-        }
+        const auto request = clienttest::WithPairs<BackupMessages::SaveSettingsRequest>(pairs);
         BackupMessages::EmptyResponse response;
         stub.SaveSettings(nullptr, &request, &response, nullptr);
     }
@@ -107,7 +88,7 @@ TEST_F(AuthorizingStubTest, ASuccessfulLoginIsRememberedAndAFailedOneIsNot) {
     // The given request goes out unchanged.
     EXPECT_EQ(first.SerializePartialAsString(), channel.sent.back().request->SerializePartialAsString());
 
-    channel.script = {Refused(204)};
+    channel.script = {ServiceError(204)};
     const BackupMessages::AuthorizeRequest refused = Login("mallory", "guess");
     EXPECT_THROW(stub.Authorize(nullptr, &refused, &response, nullptr), RpcLogicalError);
 
@@ -125,23 +106,23 @@ TEST_F(AuthorizingStubTest, SavedSettingsUpdateTheCredentialsLastPairWinning) {
     EXPECT_EQ(std::make_pair(std::string("b"), std::string("p1")), LastRelogin());
 
     // Settings the service rejects are not remembered.
-    channel.script = {Refused(101)};
+    channel.script = {ServiceError(101)};
     EXPECT_THROW(Save({{"User", "z"}}), RpcLogicalError);
     Relogin();
     EXPECT_EQ(std::make_pair(std::string("b"), std::string("p1")), LastRelogin());
 }
 
 TEST_F(AuthorizingStubTest, AReloginSurvivesOneTransportFailureButNotTwo) {
-    channel.script = {Transport()};
+    channel.script = {TransportFailure()};
     EXPECT_NO_THROW(Relogin());
     EXPECT_EQ(2u, channel.sent.size());
 
-    channel.script = {Transport(), Transport()};
+    channel.script = {TransportFailure(), TransportFailure()};
     EXPECT_THROW(Relogin(), RpcTransportError);
     EXPECT_EQ(4u, channel.sent.size());
 
     // Any other failure is not repeated.
-    channel.script = {Refused(204)};
+    channel.script = {ServiceError(204)};
     EXPECT_THROW(Relogin(), RpcLogicalError);
     EXPECT_EQ(5u, channel.sent.size());
 }

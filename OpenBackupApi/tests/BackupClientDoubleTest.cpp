@@ -34,11 +34,11 @@ protected:
         rig->Start();
         client = std::make_unique<BackupClient>(rig->Endpoint().c_str(), 10, &logger);
     }
-    // The journal's calls after the START line: "<method> <request text>".
+    // The journal's calls: "<method> <request text>".
     std::vector<std::string> Calls() const {
         std::vector<std::string> calls;
         for (const auto& line : rig->ReadJournal()) {
-            if (line.name != "START") calls.push_back(line.name + " " + line.text);
+            if (line.IsCall()) calls.push_back(line.name + " " + line.text);
         }
         return calls;
     }

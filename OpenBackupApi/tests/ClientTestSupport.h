@@ -1,7 +1,8 @@
 #pragma once
 // Test support of the client tests: an in-process backup service on our own
 // AsyncRpcServer at 127.0.0.1 that records every call and answers from a
-// script, and a listener that drops every connection, for transport faults.
+// script, a listener that drops every connection, for transport faults, and
+// the scripted outcomes of the doubles that stand in for a stub or channel.
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -19,6 +21,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "CommunicationObsolete/AsyncRpcServer.h"
@@ -27,11 +30,57 @@
 
 namespace clienttest {
 
+// What one attempt of a scripted call does: return (it succeeds) or throw
+// the failure of the transport or of the service.
+using Outcome = std::function<void()>;
+
+inline Outcome TransportFailure(const std::string& text = "Cannot connect to 127.0.0.1") {
+    return [text] { throw RpcTransportError(text); };
+}
+inline Outcome ServiceError(int code, const std::string& text = "refused") {
+    return [code, text] { throw RpcLogicalError(text, code); };
+}
+
+// Takes the front outcome of `script` and plays it; an exhausted script
+// succeeds.
+inline void PlayNext(std::deque<Outcome>& script) {
+    if (script.empty()) return;
+    const Outcome next = script.front();
+    script.pop_front();
+    next();
+}
+
+// A copy of `message` as it is now, field presence included.
+inline std::shared_ptr<google::protobuf::Message> CopyOf(const google::protobuf::Message& message) {
+    std::shared_ptr<google::protobuf::Message> copy(message.New());
+    copy->CopyFrom(message);
+    return copy;
+}
+
+// A message with a `pairs` field (a settings reply, a save request) holding
+// these key-value pairs, in this order.
+template <class Message>
+Message WithPairs(const std::vector<std::pair<std::string, std::string>>& pairs) {
+    Message message;
+    for (const auto& pair : pairs) {
+        BackupData::KeyValuePair* added = message.add_pairs();
+        added->set_key(pair.first);
+        added->set_value(pair.second);
+    }
+    return message;
+}
+
 // One call the service received: the method's name and a copy of the request
 // as it arrived (field presence included).
 struct ReceivedCall {
     std::string method;
     std::shared_ptr<google::protobuf::Message> request;
+
+    // The call of `method` with a copy of `request` as it is now.
+    static ReceivedCall Of(const google::protobuf::MethodDescriptor* method,
+                           const google::protobuf::Message& request) {
+        return {method->name(), CopyOf(request)};
+    }
 
     template <class T>
     const T& As() const {
@@ -48,9 +97,7 @@ public:
                     const google::protobuf::Message* request, google::protobuf::Message* response,
                     google::protobuf::Closure* done) override {
         std::unique_lock<std::mutex> lock(mutex_);
-        std::shared_ptr<google::protobuf::Message> copy(request->New());
-        copy->CopyFrom(*request);
-        calls_.push_back({method->name(), copy});
+        calls_.push_back(ReceivedCall::Of(method, *request));
         auto fault = faults_.find(method->name());
         if (fault != faults_.end() && !fault->second.empty()) {
             Fault& next = fault->second.front();
@@ -73,9 +120,7 @@ public:
     }
     void Reply(const std::string& method, const google::protobuf::Message& reply) {
         std::lock_guard<std::mutex> lock(mutex_);
-        std::shared_ptr<google::protobuf::Message> copy(reply.New());
-        copy->CopyFrom(reply);
-        replies_[method] = copy;
+        replies_[method] = CopyOf(reply);
     }
 
     std::vector<ReceivedCall> Calls() const {

@@ -7,11 +7,11 @@
 
 #include <chrono>
 #include <deque>
-#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "OpenBackupApi/tests/ClientTestSupport.h"
 #include "testsupport/RecordingLogger.h"
 
 namespace {
@@ -19,17 +19,10 @@ namespace {
 using BackupApi::BackupClientException;
 using BackupApi::RemoteCall;
 using BackupServices::CommunicationService;
+using clienttest::Outcome;
+using clienttest::ServiceError;
+using clienttest::TransportFailure;
 using testsupport::RecordingLogger;
-
-// What one attempt of a call does.
-using Outcome = std::function<void()>;
-
-Outcome Transport() {
-    return [] { throw RpcTransportError("Cannot connect to 127.0.0.1"); };
-}
-Outcome Logical(int code, const std::string& text = "refused") {
-    return [code, text] { throw RpcLogicalError(text, code); };
-}
 
 // A stub whose GetStatus, Authorize and TakeControl follow scripts; an
 // exhausted script succeeds.
@@ -71,12 +64,7 @@ public:
     std::vector<bool> takeControlWithControlTrue;
 
 private:
-    static void Run(std::deque<Outcome>& script) {
-        if (script.empty()) return;
-        Outcome next = script.front();
-        script.pop_front();
-        next();
-    }
+    static void Run(std::deque<Outcome>& script) { clienttest::PlayNext(script); }
 };
 
 const char kStatusFunction[] =
@@ -134,11 +122,11 @@ TEST_F(RemoteCallTest, RpcFailuresAreTranslatedWithAWarningLine) {
         const char* message;
         const char* warningTail;
     } cases[] = {
-        {"transport", Transport(), 400, "Cannot connect to 127.0.0.1", "Cannot connect to 127.0.0.1"},
+        {"transport", TransportFailure(), 400, "Cannot connect to 127.0.0.1", "Cannot connect to 127.0.0.1"},
         {"protocol", [] { throw RpcProtocolError("Bad frame"); }, 102, "Bad frame", "Bad frame"},
-        {"service", Logical(204, "Login\r\ndenied"), 204, "Login\r\ndenied", "Login  denied (204)"},
-        {"402 without a transport failure", Logical(402), 402, "refused", "refused (402)"},
-        {"negative service code", Logical(-7, "odd"), -7, "odd", "odd (-7)"},
+        {"service", ServiceError(204, "Login\r\ndenied"), 204, "Login\r\ndenied", "Login  denied (204)"},
+        {"402 without a transport failure", ServiceError(402), 402, "refused", "refused (402)"},
+        {"negative service code", ServiceError(-7, "odd"), -7, "odd", "odd (-7)"},
     };
     for (const auto& c : cases) {
         StubDouble fresh;
@@ -177,7 +165,7 @@ TEST_F(RemoteCallTest, OtherExceptionsPassUnchangedAndUnlogged) {
 }
 
 TEST_F(RemoteCallTest, A401IsAnsweredByOneReauthorisationAndTheCallRepeated) {
-    stub.status = {Logical(401)};
+    stub.status = {ServiceError(401)};
     EXPECT_EQ(0, CallStatus());
     EXPECT_EQ(2, stub.statusCalls);
     EXPECT_EQ(std::vector<bool>{true}, stub.authorizeArgumentsAllNull);
@@ -185,15 +173,15 @@ TEST_F(RemoteCallTest, A401IsAnsweredByOneReauthorisationAndTheCallRepeated) {
 }
 
 TEST_F(RemoteCallTest, ARefusedReauthorisationNamesTheCallersRequest) {
-    stub.status = {Logical(401)};
-    stub.authorize = {Logical(204, "Login denied")};
+    stub.status = {ServiceError(401)};
+    stub.authorize = {ServiceError(204, "Login denied")};
     EXPECT_EQ(204, CallStatus());
     EXPECT_EQ(1, stub.statusCalls);
     EXPECT_EQ(std::vector<std::string>{kStatusPrefix + "failed: Login denied (204)"}, logger.At(LogLevelWarning));
 }
 
 TEST_F(RemoteCallTest, A402AfterATransportFailureTakesControlAndRepeats) {
-    stub.status = {Transport(), Logical(402)};
+    stub.status = {TransportFailure(), ServiceError(402)};
     EXPECT_EQ(0, CallStatus());
     EXPECT_EQ(3, stub.statusCalls);
     EXPECT_EQ(std::vector<bool>{true}, stub.takeControlWithControlTrue);
@@ -203,15 +191,15 @@ TEST_F(RemoteCallTest, A402AfterATransportFailureTakesControlAndRepeats) {
 // A service that keeps answering 401 (or 402 after a lost connection) gets
 // three recovery steps of each kind, then the caller gets the code.
 TEST_F(RemoteCallTest, RecoveryIsBoundedWithinOneCall) {
-    for (int i = 0; i < 10; ++i) stub.status.push_back(Logical(401));
+    for (int i = 0; i < 10; ++i) stub.status.push_back(ServiceError(401));
     EXPECT_EQ(401, CallStatus());
     EXPECT_EQ(4, stub.statusCalls);
     EXPECT_EQ(3u, stub.authorizeArgumentsAllNull.size());
     EXPECT_EQ(std::vector<std::string>{kStatusPrefix + "failed: refused (401)"}, logger.At(LogLevelWarning));
 
     StubDouble other;
-    other.status = {Transport()};
-    for (int i = 0; i < 10; ++i) other.status.push_back(Logical(402));
+    other.status = {TransportFailure()};
+    for (int i = 0; i < 10; ++i) other.status.push_back(ServiceError(402));
     RemoteCall call(&other, 120, &logger);
     BackupMessages::EmptyRequest request;
     BackupMessages::StatusResponse response;
@@ -225,7 +213,7 @@ TEST_F(RemoteCallTest, RecoveryIsBoundedWithinOneCall) {
     EXPECT_EQ(3u, other.takeControlWithControlTrue.size());
 
     // The counts are per call: the next call may recover again.
-    stub.status = {Logical(401)};
+    stub.status = {ServiceError(401)};
     stub.statusCalls = 0;
     EXPECT_EQ(0, CallStatus());
     EXPECT_EQ(2, stub.statusCalls);
@@ -233,7 +221,7 @@ TEST_F(RemoteCallTest, RecoveryIsBoundedWithinOneCall) {
 
 TEST_F(RemoteCallTest, TheTimeBudgetBoundsTransportRetries) {
     // -1: the first failure already exceeds the budget.
-    for (int i = 0; i < 5; ++i) stub.status.push_back(Transport());
+    for (int i = 0; i < 5; ++i) stub.status.push_back(TransportFailure());
     auto begin = std::chrono::steady_clock::now();
     EXPECT_EQ(400, CallStatus(-1));
     EXPECT_EQ(1, stub.statusCalls);
@@ -247,7 +235,7 @@ TEST_F(RemoteCallTest, TheTimeBudgetBoundsTransportRetries) {
     EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
 
     // A failure that recovers within the budget is invisible to the caller.
-    stub.status = {Transport()};
+    stub.status = {TransportFailure()};
     stub.statusCalls = 0;
     EXPECT_EQ(0, CallStatus(5));
     EXPECT_EQ(2, stub.statusCalls);

@@ -1,5 +1,8 @@
 #include "SchemaDump.h"
 
+#include "foundation/FileText.h"
+#include "foundation/OsError.h"
+
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/descriptor.pb.h>
 #include <google/protobuf/message.h>
@@ -7,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
 #include <locale>
 #include <sstream>
@@ -258,16 +260,12 @@ std::string DumpSchema(const FileDescriptor* file) {
 
 std::string ReadGoldenFile(const std::string& name) {
     const std::string path = std::string(TAMBERLO_SOURCE_DIR) + "/OpenBackupApi/tests/golden/" + name;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot open golden file " + path);
+    std::string contents;
+    const FileReadResult read = ReadWholeFile(path, contents);
+    if (!read.Succeeded()) {
+        throw std::runtime_error(OsErrorMessage("cannot read golden file " + path, read.error));
     }
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    if (in.bad()) {
-        throw std::runtime_error("cannot read golden file " + path);
-    }
-    return contents.str();
+    return contents;
 }
 
 std::string FirstSchemaDifference(const std::string& expected, const std::string& actual) {

@@ -36,6 +36,10 @@ TEST(CaseAndTrimTest, TrimSplitAndShorten) {
     EXPECT_EQ(twenty, ShortenMiddle(twenty, 0));
     EXPECT_EQ(twenty, ShortenMiddle(twenty, 20));
     EXPECT_EQ("a..t", ShortenMiddle(twenty, 6));
+
+    EXPECT_EQ("one  two three ", SingleLine("one\r\ntwo\nthree\r"));
+    EXPECT_EQ(std::string("tab\tand\0nul", 11), SingleLine(std::string("tab\tand\0nul", 11)));
+    EXPECT_EQ("", SingleLine(""));
 }
 
 TEST(CaseAndTrimTest, CaseInsensitiveComparison) {

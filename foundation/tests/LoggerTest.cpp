@@ -103,8 +103,13 @@ TEST(LoggerOverrideTest, ScopedOverridesNestAndGiveTheProcessLoggerBack) {
         }
         MakeLogRecord(LogLevelDebug) << "outer again";
         EXPECT_EQ((std::vector<std::string>{"1 outer 1", "0 outer again"}), outer.Lines());
+        // A class's own logger wins; without one it is the logger in place.
+        testsupport::RecordingLogger own;
+        EXPECT_EQ(&own, &LoggerOrDefault(&own));
+        EXPECT_EQ(&outer, &LoggerOrDefault(nullptr));
     }
     EXPECT_EQ(processLogger, &GetLogger());
+    EXPECT_EQ(processLogger, &LoggerOrDefault(nullptr));
 }
 
 TEST(LogLevelTest, NamesAndLetters) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The main job: a seed load on a simulated machine, with the shipped wizard
-# and its real timings.
+# The main job: a seed load on a simulated machine, started as a user starts
+# it: the launcher from the disk folder, which starts the shipped wizard
+# with its real timings.
 #
 #   bash scripts/demo/seed-load-demo.sh [--headless]
 #
@@ -10,12 +11,16 @@
 # Installs what is missing, builds, and lays out a machine in a new folder
 # (printed first): a client folder with config.ini and running stand-ins of
 # the client's processes, the backup-service double under its supervisor
-# with the demo scenario (three plug-ins, a session with errors), and a disk
-# folder with the built programs. With a display you click through the
-# wizard yourself; without one, or with --headless, it runs under Xvfb,
-# clicks through with xdotool and saves a picture of each page in the
-# folder. At the end it prints the wizard log's step lines and the final
-# session table.
+# with the demo scenario (a client of version 12.1.1.12243, three plug-ins,
+# a session with errors), and the disk folder, laid out with
+# `cmake --install` (the launcher, the wizard as "Tamberlo.exe" and
+# "Tamberlo11.exe", the branding file, which names the double's port). Then
+# it runs the launcher from the disk folder; the launcher reads the client's
+# version from the service and starts the matching wizard build. With a
+# display you click through the wizard yourself; without one, or with
+# --headless, it runs under Xvfb, clicks through with xdotool and saves a
+# picture of each page in the folder. At the end it prints the launcher's
+# log, the wizard log's step lines and the final session table.
 #
 # The seed load kills every process whose path holds the client's or the
 # service's marker name: do not run it beside the tests.
@@ -36,11 +41,6 @@ say() { printf '== %s\n' "$*"; }
 
 # --- Install and build ----------------------------------------------------
 "$root/scripts/install-deps.sh"
-if [ "$headless" = 1 ] && ! command -v xdotool >/dev/null 2>&1; then
-  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  say "Installing xdotool"
-  $SUDO apt-get install -y -qq --no-install-recommends xdotool
-fi
 say "Building in $build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMBERLO_TESTS=ON >/dev/null
 cmake --build "$build" -j "${TAMBERLO_BUILD_JOBS:-$(nproc)}" --target tamberlo_disk tamberlo_disk_branding Dravello \
@@ -53,6 +53,8 @@ disk="$work/disk"
 service="$work/service"
 export PROGRAMDATA="$work/programdata"
 mkdir -p "$client" "$disk" "$service" "$PROGRAMDATA"
+# The wizard is found by its executable's path, as the system reports it.
+disk="$(cd "$disk" && pwd -P)"
 say "Demo folder: $work"
 
 pids=()
@@ -90,18 +92,74 @@ for _ in $(seq 100); do port_free "$port" || break; sleep 0.1; done
 port_free "$port" && { echo "The service double did not start (see $service/supervisor.log)" >&2; exit 1; }
 say "Backup service double on 127.0.0.1:$port"
 
-cp "$build/disk/Tamberlo.exe" "$build/disk/Tamberlo11.exe" "$disk/"
-"$build/wizard/tamberlo_disk_branding" "$disk/Backup.Branding.config" "$port"
+# The disk folder as installed; its branding file names the service's own
+# port, 5314, and is rewritten only when the double had to take another.
+say "Laying out the disk folder: cmake --install $build --prefix $disk"
+cmake --install "$build" --prefix "$disk" | sed 's/^/   /'
+if [ "$port" != 5314 ]; then
+  say "Branding file: port $port"
+  "$build/wizard/tamberlo_disk_branding" "$disk/Backup.Branding.config" "$port"
+fi
+# The user's folder on the disk, where the wizard saves the credentials.
 mkdir -p "$disk/$user"
 
 log_steps() { cat "$PROGRAMDATA"/logs/Tamberlo/*.log 2>/dev/null | tr -d '\r' | grep -F '] [L] ' || true; }
 last_step() { log_steps | tail -n 1 | sed -E 's/^\[[^]]*\] \[L\] \[[^]]*\] //'; }
+launcher_log() { cat "$PROGRAMDATA"/logs/TamberloLauncher/*.log 2>/dev/null | tr -d '\r' || true; }
+
+# The wizard build the launcher started: the process whose executable is one
+# of the two in the disk folder (the launcher does not wait for it, so it is
+# no child of this script).
+wizard_pid() {
+  local entry exe
+  for entry in /proc/[0-9]*; do
+    exe="$(readlink "$entry/exe" 2>/dev/null)" || continue
+    case "$exe" in
+      "$disk/Tamberlo.exe" | "$disk/Tamberlo11.exe") echo "${entry#/proc/}"; return 0 ;;
+    esac
+  done
+  return 1
+}
+# Whether process $1 still runs the wizard (an ended one's id may be reused).
+is_wizard() {
+  case "$(readlink "/proc/$1/exe" 2>/dev/null)" in
+    "$disk/Tamberlo.exe" | "$disk/Tamberlo11.exe") return 0 ;;
+    *) return 1 ;;
+  esac
+}
+wizard=""
+stop_wizard() { if [ -n "$wizard" ] && is_wizard "$wizard"; then kill "$wizard" 2>/dev/null || true; fi; }
+trap 'stop_wizard; cleanup' EXIT
+
+# Runs the launcher from the disk folder as a user would, and finds the
+# wizard it started.
+run_launcher() {
+  say "Starting the launcher: $disk/TamberloLauncher"
+  local code=0
+  (cd "$disk" && exec ./TamberloLauncher) || code=$?
+  say "The launcher ended with exit code $code"
+  launcher_log | sed 's/^/   /'
+  [ "$code" = 0 ] || { echo "The launcher failed (its log is above)" >&2; exit 1; }
+  # The journal's method names only: its texts hold the password.
+  say "Calls to the service so far: $(cut -f2 "$service/journal.txt" | grep -vx START | tr '\n' ' ')"
+  for _ in $(seq 50); do wizard="$(wizard_pid)" && break; sleep 0.1; done
+  [ -n "$wizard" ] || { echo "The launcher started no wizard" >&2; exit 1; }
+  say "The launcher started $(readlink "/proc/$wizard/exe") (process $wizard) in $(readlink "/proc/$wizard/cwd")"
+}
+# Waits (at most $1 seconds) until the wizard has ended.
+wait_wizard() {
+  local _
+  for _ in $(seq "$(($1 * 10))"); do is_wizard "$wizard" || return 0; sleep 0.1; done
+  return 1
+}
 
 # --- The wizard ---------------------------------------------------------------
 if [ "$headless" = 0 ]; then
-  say "Starting the wizard on $DISPLAY: press Continue, wait for the finish page, press Finish"
+  run_launcher
+  say "The wizard is on $DISPLAY: press Continue, wait for the finish page, press Finish"
   say "(the service restart alone takes over a minute)"
-  (cd "$disk" && ./Tamberlo.exe)
+  while is_wizard "$wizard"; do sleep 1; done
+  say "The wizard has ended"
 else
   # An X server of our own; -displayfd reports the display it picked.
   Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.display" 2>"$work/xvfb.log" &
@@ -110,9 +168,8 @@ else
   export DISPLAY=":$(head -n 1 "$work/xvfb.display")"
   say "Xvfb on $DISPLAY"
 
-  (cd "$disk" && QT_QPA_PLATFORM=xcb exec ./Tamberlo.exe) &
-  wizard=$!
-  pids+=("$wizard")
+  export QT_QPA_PLATFORM=xcb
+  run_launcher
   window="$(timeout 30 xdotool search --sync --onlyvisible --name '^Seed Load Wizard$' | head -n 1)"
   picture() { "$build/wizard/wizard_screen_grab" "$work/$1.png" && say "Picture: $work/$1.png"; }
   # The rightmost button of the wizard's row (Continue, then Finish).
@@ -142,7 +199,7 @@ else
       took_progress=1
     fi
     case "$step" in Exit) break ;; esac
-    kill -0 "$wizard" 2>/dev/null || break
+    is_wizard "$wizard" || break
     sleep 1
   done
   sleep 2
@@ -162,7 +219,7 @@ else
   fi
   say "Pressing Finish"
   press_right_button
-  wait "$wizard" && say "The wizard ended with exit code 0" || say "The wizard ended with exit code $?"
+  if wait_wizard 20; then say "The wizard has ended"; else say "The wizard is still running after Finish"; fi
 fi
 
 # --- Report ---------------------------------------------------------------------

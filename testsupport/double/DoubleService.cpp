@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "CommunicationObsolete/RpcExceptions.h"
+#include "CommunicationObsolete/RpcFraming.h"
 #include "testsupport/double/Journal.h"
 #include "testsupport/double/ScenarioFile.h"
 
@@ -167,7 +168,7 @@ void DoubleService::CallMethod(const google::protobuf::MethodDescriptor* method,
         }
     }
     if (instance_->Scenario().require_authorize() && !authorised_ && method->name() != "Authorize" &&
-        method->name() != "Ping") {
+        method->name() != kRpcPingMethod) {
         throw RpcLogicalError("Not authorized.", kNotAuthorised);
     }
     BackupServices::CommunicationService::CallMethod(method, controller, request, response, done);

@@ -13,15 +13,26 @@
 // write on a descriptor opened for appending, so lines never interleave and
 // a reader sees each one as soon as the call is made.
 
+#include <memory>
 #include <mutex>
 #include <string>
 
+class FileDescriptor;
+
 namespace servicedouble {
+
+// The names of the lines that record no call.
+constexpr char kJournalStart[] = "START";
+constexpr char kJournalExit[] = "EXIT";
 
 struct JournalLine {
     int instance = 0;
     std::string name;
     std::string text;
+
+    // Whether the line records a call (its name is a method), not the start
+    // or end of an instance.
+    bool IsCall() const { return name != kJournalStart && name != kJournalExit; }
 };
 
 // "<instance>\t<name>\t<text>\n".
@@ -44,7 +55,7 @@ public:
 
 private:
     std::mutex lock_;
-    int fd_ = -1;
+    std::unique_ptr<FileDescriptor> file_;
 };
 
 }  // namespace servicedouble

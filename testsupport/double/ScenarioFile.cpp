@@ -1,7 +1,5 @@
 #include "testsupport/double/ScenarioFile.h"
 
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include <google/protobuf/descriptor.h>
@@ -10,6 +8,7 @@
 #include <google/protobuf/text_format.h>
 
 #include "Services.pb.h"
+#include "foundation/FileText.h"
 
 namespace servicedouble {
 
@@ -214,15 +213,13 @@ bool ParseScenario(const std::string& text, ServiceDouble::Scenario* scenario, s
 }
 
 bool LoadScenario(const std::string& path, ServiceDouble::Scenario* scenario, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    // An empty file leaves the copy failed; it is the empty scenario.
-    if (in) text << in.rdbuf();
-    if (!in.is_open() || in.bad()) {
+    std::string text;
+    // An empty file is the empty scenario.
+    if (!ReadWholeFile(path, text).Succeeded()) {
         *error = "cannot read the scenario " + path;
         return false;
     }
-    if (!ParseScenario(text.str(), scenario, error)) {
+    if (!ParseScenario(text, scenario, error)) {
         *error = path + ": " + *error;
         return false;
     }

@@ -25,6 +25,7 @@
 #include "config/ConfigFile.h"
 #include "config/SettingKeys.h"
 #include "config/SettingsStore.h"
+#include "foundation/NumberScan.h"
 #include "testsupport/double/DoubleService.h"
 #include "testsupport/double/Journal.h"
 #include "testsupport/double/ScenarioFile.h"
@@ -46,8 +47,9 @@ struct Arguments {
     int instance = 1;
 };
 
-bool IsNumber(const std::string& text) {
-    return !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos;
+// A whole text of one to nine decimal digits; its value in `value`.
+bool ReadCount(const std::string& text, int* value) {
+    return text.size() <= 9 && ReadInteger(text, kWholeDigits, *value);
 }
 
 bool ParseArguments(int argc, char** argv, Arguments* arguments, std::string* error) {
@@ -58,6 +60,7 @@ bool ParseArguments(int argc, char** argv, Arguments* arguments, std::string* er
             return false;
         }
         const std::string value = argv[++i];
+        bool known = true;
         if (name == "--port") {
             arguments->port = value;
         } else if (name == "--scenario") {
@@ -66,14 +69,18 @@ bool ParseArguments(int argc, char** argv, Arguments* arguments, std::string* er
             arguments->journal = value;
         } else if (name == "--client-dir") {
             arguments->clientDir = value;
-        } else if (name == "--instance" && IsNumber(value)) {
-            arguments->instance = std::stoi(value);
+        } else if (name == "--instance") {
+            known = ReadCount(value, &arguments->instance);
         } else {
+            known = false;
+        }
+        if (!known) {
             *error = "unknown argument or bad value: " + name + " " + value;
             return false;
         }
     }
-    if (!IsNumber(arguments->port) || arguments->scenario.empty() || arguments->journal.empty()) {
+    int port = 0;
+    if (!ReadCount(arguments->port, &port) || arguments->scenario.empty() || arguments->journal.empty()) {
         *error = "--port (digits), --scenario and --journal are required";
         return false;
     }
@@ -152,7 +159,7 @@ int main(int argc, char** argv) {
     start.set_pid(static_cast<int>(::getpid()));
     start.set_port(server->GetPort());
     // Written once the port listens: a reader that sees it can connect.
-    journal->Write(arguments.instance, "START", start.ShortDebugString());
+    journal->Write(arguments.instance, servicedouble::kJournalStart, start.ShortDebugString());
 
     std::thread serving([&server] { server->Run(); });
     std::string reason;
@@ -174,6 +181,6 @@ int main(int argc, char** argv) {
     server->Stop();
     serving.join();
     server.reset();
-    journal->Write(arguments.instance, "EXIT", reason);
+    journal->Write(arguments.instance, servicedouble::kJournalExit, reason);
     return 0;
 }

@@ -10,8 +10,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -19,6 +17,8 @@
 #include <google/protobuf/text_format.h>
 
 #include "foundation/AtomicFile.h"
+#include "foundation/FileDescriptor.h"
+#include "foundation/FileText.h"
 #include "foundation/Win32Exception.h"
 #include "testsupport/double/ScenarioFile.h"
 
@@ -33,7 +33,6 @@ using Clock = std::chrono::steady_clock;
 // Longer than the supervisor's own stop time-out (3 s).
 const std::chrono::milliseconds kStopWait(6000);
 const std::chrono::milliseconds kPollInterval(10);
-const char kStartName[] = "START";
 
 sockaddr_in Loopback(unsigned short port) {
     sockaddr_in address{};
@@ -43,19 +42,8 @@ sockaddr_in Loopback(unsigned short port) {
     return address;
 }
 
-class Socket {
-public:
-    Socket() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {}
-    ~Socket() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    int Fd() const { return fd_; }
-
-private:
-    int fd_;
-};
+// A new TCP socket, closed when it goes; invalid when none could be made.
+int NewTcpSocket() { return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); }
 
 // Whether the process has ended, without reaping it: its id, and with it
 // the process group's id, stays taken until it is reaped.
@@ -79,21 +67,21 @@ std::string ScenarioText(const ServiceDouble::Scenario& scenario) {
 }
 
 unsigned short PickFreePort() {
-    Socket socket;
+    const FileDescriptor socket(NewTcpSocket());
     sockaddr_in address = Loopback(0);
     socklen_t size = sizeof address;
-    if (socket.Fd() < 0 || ::bind(socket.Fd(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(socket.Fd(), reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    if (!socket.IsValid() || ::bind(socket.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(socket.Get(), reinterpret_cast<sockaddr*>(&address), &size) != 0) {
         throw std::runtime_error("Cannot find a free port: " + GetErrorDescription(errno));
     }
     return ntohs(address.sin_port);
 }
 
 bool PortAccepts(unsigned short port) {
-    Socket socket;
+    const FileDescriptor socket(NewTcpSocket());
     const sockaddr_in address = Loopback(port);
-    return socket.Fd() >= 0 &&
-           ::connect(socket.Fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    return socket.IsValid() &&
+           ::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
 }
 
 ServiceDoubleRig::ServiceDoubleRig(RigOptions options)
@@ -200,10 +188,8 @@ void ServiceDoubleRig::Stop() {
 bool ServiceDoubleRig::IsRunning() { return supervisor_ > 0 && !HasEnded(supervisor_); }
 
 std::vector<JournalLine> ServiceDoubleRig::ReadJournal() const {
-    std::ifstream in(journalPath_, std::ios::binary);
-    std::ostringstream content;
-    if (in) content << in.rdbuf();
-    const std::string text = content.str();
+    std::string text;
+    ReadWholeFile(journalPath_, text);  // none yet: no lines
     std::vector<JournalLine> lines;
     std::size_t start = 0;
     // A line still being written has no "\n" yet and is left for later.
@@ -225,12 +211,12 @@ std::vector<JournalLine> ServiceDoubleRig::Calls(const std::string& name) const 
 
 int ServiceDoubleRig::LatestInstance() const {
     int latest = 0;
-    for (const JournalLine& line : Calls(kStartName)) latest = std::max(latest, line.instance);
+    for (const JournalLine& line : Calls(kJournalStart)) latest = std::max(latest, line.instance);
     return latest;
 }
 
 bool ServiceDoubleRig::StartRecordOf(int instance, ServiceDouble::StartRecord* record) const {
-    for (const JournalLine& line : Calls(kStartName)) {
+    for (const JournalLine& line : Calls(kJournalStart)) {
         if (line.instance == instance) return google::protobuf::TextFormat::ParseFromString(line.text, record);
     }
     return false;

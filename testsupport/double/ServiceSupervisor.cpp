@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/NumberScan.h"
 #include "foundation/Win32Exception.h"
 
 namespace {
@@ -56,13 +57,10 @@ struct Options {
 
 void Say(const std::string& text) { std::cerr << "service_supervisor: " << text << std::endl; }
 
+// A whole text of one to nine decimal digits whose value is at most `max`.
 bool ParseNumber(const char* text, long max, long* value) {
     const std::string digits = text;
-    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) {
-        return false;
-    }
-    *value = std::stol(digits);
-    return *value <= max;
+    return digits.size() <= 9 && ReadInteger(digits, kWholeDigits, *value) && *value <= max;
 }
 
 bool ParseOptions(int argc, char** argv, Options* options) {

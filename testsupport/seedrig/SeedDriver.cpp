@@ -15,6 +15,7 @@
 
 #include "OpenBackupApi/model/Session.h"
 #include "foundation/Logger.h"
+#include "foundation/NumberScan.h"
 #include "wizard/SeedThread.h"
 
 #include <QCoreApplication>
@@ -28,11 +29,8 @@
 
 namespace {
 
-bool ParseCount(const char* text, long long* value) {
-    char* end = nullptr;
-    *value = std::strtoll(text, &end, 10);
-    return end != text && *end == '\0' && *value >= 0;
-}
+// A whole text of decimal digits.
+bool ParseCount(const char* text, long long* value) { return ReadInteger(text, kWholeDigits, *value); }
 
 }  // namespace
 

@@ -1,13 +1,14 @@
 #include "testsupport/seedrig/SeedMachine.h"
 
 #include "config/BrandingConfig.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/Exception.h"
+#include "foundation/FileText.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -20,17 +21,18 @@ namespace fs = std::filesystem;
 
 const int kPortParameter = 20;
 
+// The file's bytes; empty when it cannot be read.
 std::string ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    std::string bytes;
+    ReadWholeFile(path, bytes);
+    return bytes;
 }
 
 void WriteWhole(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    if (!out) throw std::runtime_error("cannot write " + path);
+    std::string error;
+    if (!WriteFileAtomically(path, bytes, AtomicWriteOptions(), &error)) {
+        throw std::runtime_error("cannot write " + path + ": " + error);
+    }
 }
 
 // A new folder below the temporary folder; its name holds no marker text.
@@ -197,7 +199,7 @@ std::vector<std::string> SeedMachine::CalledMethods() const {
     std::vector<std::string> methods;
     if (!service_) return methods;
     for (const servicedouble::JournalLine& line : service_->ReadJournal()) {
-        if (line.name != "START" && line.name != "EXIT") methods.push_back(line.name);
+        if (line.IsCall()) methods.push_back(line.name);
     }
     return methods;
 }

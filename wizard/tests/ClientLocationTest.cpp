@@ -1,9 +1,9 @@
 #include "wizard/ClientLocation.h"
 
 #include "OpenBackupApi/BackupClient.h"
-#include "config/BrandingConfig.h"
 #include "foundation/Exception.h"
 #include "testsupport/ExpectThrows.h"
+#include "testsupport/ScopedBranding.h"
 #include "testsupport/TestFiles.h"
 #include "testsupport/seedrig/SeedMachine.h"
 
@@ -31,11 +31,10 @@ std::string UniqueName(const std::string& stem) {
 class ClientLocationTest : public ::testing::Test {
 protected:
     void UseBranding(const std::map<int, std::string>& parameters) {
-        const std::string path = folder_.PathOf(UniqueName("branding") + ".config");
-        testsupport::WriteFile(path, seedrig::MakeBrandingFile(parameters));
-        SetDefaultBrandingConfigPathForTesting(path);
+        testsupport::WriteFile(brandingPath_, seedrig::MakeBrandingFile(parameters));
+        branding_.Use(brandingPath_);
     }
-    void UseNoBranding() { SetDefaultBrandingConfigPathForTesting(folder_.PathOf(UniqueName("absent"))); }
+    void UseNoBranding() { branding_.Use(folder_.PathOf("absent.config")); }
 
     std::string MakeFolder(const std::string& name) {
         const std::string path = folder_.PathOf(name);
@@ -44,6 +43,8 @@ protected:
     }
 
     testsupport::TempFolder folder_{"clientlocation"};
+    const std::string brandingPath_ = folder_.PathOf("branding.config");
+    testsupport::ScopedBrandingFile branding_{brandingPath_};
 };
 
 TEST_F(ClientLocationTest, OwnDirectoryIsTheExecutablesFolder) {
@@ -160,7 +161,7 @@ TEST_P(ConnectBackupServiceTest, AcceptsZeroAnd404Only) {
     setup.startClientProcess = false;
     setup.scenario = "authorize_code: " + std::to_string(GetParam().answer);
     seedrig::SeedMachine machine(setup);
-    SetDefaultBrandingConfigPathForTesting(machine.DiskBrandingPath());
+    testsupport::ScopedBrandingFile branding(machine.DiskBrandingPath());
 
     if (GetParam().connects) {
         std::shared_ptr<BackupApi::BackupClient> client = ConnectBackupService("alice", "secret", 5);

@@ -103,7 +103,7 @@ MachineSetup NewClientSetup() {
 Methods CallsOf(const SeedMachine& machine, bool firstInstance) {
     Methods methods;
     for (const servicedouble::JournalLine& line : machine.Service()->ReadJournal()) {
-        if (line.name == "START" || line.name == "EXIT") continue;
+        if (!line.IsCall()) continue;
         if ((line.instance == 1) == firstInstance) methods.push_back(line.name);
     }
     return methods;

@@ -4,9 +4,9 @@
 #include "wizard/SeedThread.h"
 
 #include "OpenBackupApi/model/Session.h"
-#include "config/BrandingConfig.h"
 #include "foundation/Exception.h"
 #include "testsupport/ExpectThrows.h"
+#include "testsupport/ScopedBranding.h"
 #include "testsupport/seedrig/SeedMachine.h"
 
 #include <gtest/gtest.h>
@@ -68,19 +68,19 @@ bool IsWhole(const BackupApi::BackupProgress& progress) {
            progress.currentItemSize == 2 * progress.currentItemPos;
 }
 
-// A machine with that backup whose branding file the workers of this process
-// read as the one beside the program.
+// A machine with that backup. Its disk folder's branding file is the one
+// that the workers of this process read as beside the program: a test holds
+// a ScopedBrandingFile of it while the machine lives.
 std::unique_ptr<seedrig::SeedMachine> StartMachine(int passes) {
     seedrig::MachineSetup setup;
     setup.configIni = seedrig::MakeClientConfig("bob", "pw");
     setup.scenario = ManyPassesScenario(passes);
-    auto machine = std::make_unique<seedrig::SeedMachine>(setup);
-    SetDefaultBrandingConfigPathForTesting(machine->DiskBrandingPath());
-    return machine;
+    return std::make_unique<seedrig::SeedMachine>(setup);
 }
 
 TEST(SeedThreadTest, GuiThreadReadsWholeSnapshotsWhileTheProcedureRuns) {
     std::unique_ptr<seedrig::SeedMachine> machine = StartMachine(40);
+    testsupport::ScopedBrandingFile branding(machine->DiskBrandingPath());
 
     SeedThread worker(seedrig::ScaledTimings());
     std::atomic<int> passes{0};
@@ -142,6 +142,7 @@ TEST(SeedThreadTest, GuiThreadReadsWholeSnapshotsWhileTheProcedureRuns) {
 
 TEST(SeedThreadTest, DestroyingARunningWorkerEndsItsProcedureFirst) {
     std::unique_ptr<seedrig::SeedMachine> machine = StartMachine(1);
+    testsupport::ScopedBrandingFile branding(machine->DiskBrandingPath());
 
     SeedTimings timings = seedrig::ScaledTimings();
     timings.restartWait = std::chrono::minutes(10);
@@ -162,7 +163,7 @@ TEST(SeedThreadTest, DestroyingARunningWorkerEndsItsProcedureFirst) {
     EXPECT_EQ(finished, 0);
     // It never connected again.
     for (const servicedouble::JournalLine& line : machine->Service()->ReadJournal()) {
-        if (line.name != "START" && line.name != "EXIT") {
+        if (line.IsCall()) {
             EXPECT_EQ(line.instance, 1) << line.name;
         }
     }

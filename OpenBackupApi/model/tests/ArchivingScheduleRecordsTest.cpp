@@ -31,30 +31,20 @@ BackupData::ArchivingScheduleRecord RecordMessage(int id, const std::string& nam
     return record;
 }
 
-BackupMessages::EnumerateArchivingScheduleRecordsResponse RecordsReply(
-    const std::vector<std::pair<int, std::string>>& records) {
-    BackupMessages::EnumerateArchivingScheduleRecordsResponse reply;
-    for (const auto& record : records) *reply.add_records() = RecordMessage(record.first, record.second);
-    return reply;
+using RecordsResponse = BackupMessages::EnumerateArchivingScheduleRecordsResponse;
+
+RecordsResponse RecordsReply(const std::vector<std::pair<int, std::string>>& records) {
+    return modeltest::RecordsReplyOf<RecordsResponse>(records, RecordMessage);
 }
 
 class ArchivingScheduleRecordsTest : public modeltest::ServiceFixture {
 protected:
     ArchivingScheduleRecordsInterface& Records() { return *client->GetArchivingScheduleRecords(); }
 
-    std::vector<std::string> EnumerateNames() {
-        std::unique_ptr<Iterator<ArchivingScheduleRecordInterface>> records(Records().Enumerate());
-        std::vector<std::string> names;
-        while (records->Next()) names.push_back(records->Current()->GetName());
-        return names;
-    }
+    // The names an enumeration yields; the records stay the manager's.
+    std::vector<std::string> EnumerateNames() { return modeltest::BorrowedNames(Records().Enumerate()); }
     std::vector<int> RemovedIds() {
-        std::vector<int> ids;
-        for (const auto& request :
-             RequestsOf<BackupMessages::RemoveArchivingScheduleRecordRequest>("RemoveArchivingScheduleRecord")) {
-            ids.push_back(request.id());
-        }
-        return ids;
+        return RequestIdsOf<BackupMessages::RemoveArchivingScheduleRecordRequest>("RemoveArchivingScheduleRecord");
     }
 };
 

@@ -1,7 +1,10 @@
 #include "OpenBackupApi/model/Iterator.h"
 
+#include "OpenBackupApi/model/IteratorOf.h"
+
 #include <gtest/gtest.h>
 
+#include <list>
 #include <memory>
 #include <stdexcept>
 #include <type_traits>
@@ -110,6 +113,46 @@ TEST(IteratorTest, ANullItemIsHandedOutSkippedAndLeavesFillingOpen) {
     Iterator<Item> nulls(true);
     nulls.AddNewItem(nullptr);
     nulls.AddNewItem(nullptr);
+}
+
+TEST(IteratorTest, OwningIteratorOfDeletesWhatItMadeWhenMakingFails) {
+    std::vector<int> deleted;
+    const std::vector<int> ids = {1, 2, 3};
+    std::unique_ptr<Iterator<Item>> made(BackupApi::OwningIteratorOf<Item>(
+        ids, [&](int id) { return std::make_unique<Item>(id, &deleted); }));
+    ASSERT_TRUE(made->Next());
+    EXPECT_EQ(1, made->Current()->Id());
+    delete made->Current();
+    made.reset();
+    EXPECT_EQ((std::vector<int>{1, 2, 3}), deleted);
+
+    deleted.clear();
+    EXPECT_THROW(BackupApi::OwningIteratorOf<Item>(ids,
+                                                   [&](int id) -> Item* {
+                                                       if (id == 3) throw std::runtime_error("no third");
+                                                       return new Item(id, &deleted);
+                                                   }),
+                 std::runtime_error);
+    EXPECT_EQ((std::vector<int>{1, 2}), deleted) << "nothing made before the failure is left behind";
+}
+
+TEST(IteratorTest, NonOwningIteratorOfLendsHeldValuesAndRecords) {
+    std::vector<int> deleted;
+    std::list<Item> values;
+    values.emplace_back(1, &deleted);
+    values.emplace_back(2, &deleted);
+    std::vector<std::unique_ptr<Item>> records;
+    records.push_back(std::make_unique<Item>(3, &deleted));
+    {
+        std::unique_ptr<Iterator<Item>> lent(BackupApi::NonOwningIteratorOf<Item>(values));
+        ASSERT_TRUE(lent->Next());
+        EXPECT_EQ(&values.front(), lent->Current());
+        std::unique_ptr<Iterator<Item>> lentRecords(BackupApi::NonOwningIteratorOf<Item>(records));
+        ASSERT_TRUE(lentRecords->Next());
+        EXPECT_EQ(records[0].get(), lentRecords->Current());
+        EXPECT_FALSE(lentRecords->Next());
+    }
+    EXPECT_TRUE(deleted.empty()) << "the items stay their holder's";
 }
 
 }  // namespace

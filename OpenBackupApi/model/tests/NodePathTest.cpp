@@ -1,8 +1,8 @@
 #include "OpenBackupApi/model/NodePath.h"
 
-#include "OpenBackupApi/model/tests/LogLines.h"
 #include "foundation/InternalLogicConsistencyException.h"
 #include "testsupport/ExpectThrows.h"
+#include "testsupport/RecordingLogger.h"
 
 #include <gtest/gtest.h>
 
@@ -275,10 +275,10 @@ TEST(NodePathTest, UninitialisedPathThrows102AndLogsIt) {
         {"IsAncestorOrSelfOf of it", [&] { path.IsAncestorOrSelfOf(null); }},
     };
     for (const auto& call : calls) {
-        LogCapture log;
+        testsupport::ScopedRecordingLogger log;
         testsupport::ExpectThrows<InternalLogicConsistencyException>(call.second, 102, kUninitialised,
                                                                       call.first);
-        EXPECT_EQ(std::vector<std::string>{kUninitialised}, modeltest::LogTextsAt(log, 'E')) << call.first;
+        EXPECT_EQ(std::vector<std::string>{kUninitialised}, log.At(LogLevelError)) << call.first;
     }
 
     NodePath assigned(R"(\a)");

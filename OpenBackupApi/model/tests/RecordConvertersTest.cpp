@@ -2,8 +2,8 @@
 
 #include "Data.pb.h"
 #include "Messages.pb.h"
-#include "OpenBackupApi/model/tests/LogLines.h"
 #include "testsupport/ExpectThrows.h"
+#include "testsupport/RecordingLogger.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ M OverTheWire(const M& message) {
 // ---- servers, shares, scripts ----------------------------------------------
 
 TEST(RecordConvertersTest, ServerRecordsTravelEveryFieldBothWays) {
-    LogCapture log;
+    testsupport::ScopedRecordingLogger log;
 
     MySqlServerInfo mySql;
     mySql.name = "db1";
@@ -120,7 +120,7 @@ TEST(RecordConvertersTest, ServerRecordsTravelEveryFieldBothWays) {
     }
 
     // Nothing of a server record reaches the log.
-    EXPECT_EQ(std::string::npos, log.Text().find("s3cret"));
+    EXPECT_FALSE(log.AnyContains("s3cret"));
 }
 
 TEST(RecordConvertersTest, ShareSendsAvailableAndNeverTheSecondFlag) {
@@ -342,12 +342,12 @@ TEST(RecordConvertersTest, NodeTravelsFieldByFieldWithItsNormalisedPath) {
     node.startTime = 1700000100;
     node.finishTime = 1700000200;
 
-    LogCapture log;
+    testsupport::ScopedRecordingLogger log;
     BackupData::Node message;
     message.set_selectionstate("Selected");
     message.set_priority("High");
     ToMessage(node, &message);
-    EXPECT_EQ(Lines{}, modeltest::LogTextsAt(log, 'D'));
+    EXPECT_EQ(Lines{}, log.At(LogLevelDebug));
     message = OverTheWire(message);
     EXPECT_TRUE(message.IsInitialized());
     EXPECT_EQ("\\Data\\Reports", message.path());
@@ -439,10 +439,10 @@ TEST(RecordConvertersTest, UnspecifiedNodeValuesAreSentAfterTheirDebugLines) {
     for (const Case& c : cases) {
         NodeRecord node;
         c.change(node);
-        LogCapture log;
+        testsupport::ScopedRecordingLogger log;
         BackupData::Node message;
         ToMessage(node, &message);
-        EXPECT_EQ(c.lines, modeltest::LogTextsAt(log, 'D')) << c.name;
+        EXPECT_EQ(c.lines, log.At(LogLevelDebug)) << c.name;
         c.check(OverTheWire(message));
     }
 }
@@ -564,10 +564,10 @@ TEST(RecordConvertersTest, SessionStateAndTypeRules) {
         session.state = c.state;
         session.type = c.type;
         session.processedCount = 4;
-        LogCapture log;
+        testsupport::ScopedRecordingLogger log;
         BackupData::Session message;
         ToMessage(session, &message);
-        EXPECT_EQ(c.lines, modeltest::LogTextsAt(log, 'D')) << c.name;
+        EXPECT_EQ(c.lines, log.At(LogLevelDebug)) << c.name;
         message = OverTheWire(message);
         EXPECT_EQ(c.pluginName, message.pluginname()) << c.name;
         EXPECT_EQ(c.stateText, message.sessionstate()) << c.name;
@@ -729,7 +729,7 @@ TEST(RecordConvertersTest, ConnectionTestValuesOutsideTheMessageAreRejected) {
 // ---- the unspecified-value wrapper ------------------------------------------
 
 TEST(RecordConvertersTest, OptionalIntegralLogsEveryReadOfTheReservedValue) {
-    LogCapture log;
+    testsupport::ScopedRecordingLogger log;
     const OptionalInt64 constSize(-1);
     OptionalId id;
     OptionalEnumeration type(-1);
@@ -744,7 +744,7 @@ TEST(RecordConvertersTest, OptionalIntegralLogsEveryReadOfTheReservedValue) {
     EXPECT_FALSE(id.IsUnspecified());
     EXPECT_EQ(-1, c);
     EXPECT_EQ(0, d);
-    EXPECT_EQ((Lines{kIntegerConst, kIntegerNonConst, kEnumerationConst}), modeltest::LogTextsAt(log, 'D'));
+    EXPECT_EQ((Lines{kIntegerConst, kIntegerNonConst, kEnumerationConst}), log.At(LogLevelDebug));
 }
 
 }  // namespace

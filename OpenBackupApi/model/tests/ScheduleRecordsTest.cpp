@@ -26,9 +26,7 @@ BackupData::ScheduleRecord RecordMessage(int id, const std::string& name) {
 }
 
 BackupMessages::EnumerateScheduleRecordResponse RecordsReply(const std::vector<std::pair<int, std::string>>& records) {
-    BackupMessages::EnumerateScheduleRecordResponse reply;
-    for (const auto& record : records) *reply.add_records() = RecordMessage(record.first, record.second);
-    return reply;
+    return modeltest::RecordsReplyOf<BackupMessages::EnumerateScheduleRecordResponse>(records, RecordMessage);
 }
 
 class ScheduleRecordsTest : public modeltest::ServiceFixture {
@@ -36,18 +34,9 @@ protected:
     ScheduleRecordsInterface& Records() { return *client->GetScheduleRecords(); }
 
     // The names an enumeration yields; the records stay the manager's.
-    std::vector<std::string> EnumerateNames() {
-        std::unique_ptr<Iterator<ScheduleRecordInterface>> records(Records().Enumerate());
-        std::vector<std::string> names;
-        while (records->Next()) names.push_back(records->Current()->GetName());
-        return names;
-    }
+    std::vector<std::string> EnumerateNames() { return modeltest::BorrowedNames(Records().Enumerate()); }
     std::vector<int> RemovedIds() {
-        std::vector<int> ids;
-        for (const auto& request : RequestsOf<BackupMessages::RemoveScheduleRecordRequest>("RemoveScheduleRecord")) {
-            ids.push_back(request.id());
-        }
-        return ids;
+        return RequestIdsOf<BackupMessages::RemoveScheduleRecordRequest>("RemoveScheduleRecord");
     }
 };
 

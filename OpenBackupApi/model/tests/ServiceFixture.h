@@ -14,6 +14,7 @@
 #include "Data.pb.h"
 #include "Messages.pb.h"
 #include "OpenBackupApi/BackupClient.h"
+#include "OpenBackupApi/model/Iterator.h"
 #include "OpenBackupApi/tests/ClientTestSupport.h"
 #include "testsupport/RecordingLogger.h"
 
@@ -43,6 +44,13 @@ protected:
         EXPECT_EQ(1u, requests.size()) << method;
         return requests.empty() ? Request() : requests.front();
     }
+    // The `id` of every request `method` received, in order.
+    template <class Request>
+    std::vector<int> RequestIdsOf(const std::string& method) {
+        std::vector<int> ids;
+        for (const Request& request : RequestsOf<Request>(method)) ids.push_back(request.id());
+        return ids;
+    }
 
     clienttest::InProcessServer server;
     testsupport::RecordingLogger logger;
@@ -62,16 +70,28 @@ inline BackupData::Node NodeMessage(const std::string& name, const std::string& 
     return node;
 }
 
+// The names of the items that a non-owning iterator (a manager's own
+// records) yields, in order; the iterator is deleted, its items are not.
+template <class Item>
+std::vector<std::string> BorrowedNames(Iterator<Item>* iterator) {
+    std::unique_ptr<Iterator<Item>> owner(iterator);
+    std::vector<std::string> names;
+    while (owner->Next()) names.push_back(owner->Current()->GetName());
+    return names;
+}
+
+// A reply whose `records` are make(id, name) of each pair, in order.
+template <class Reply, class Make>
+Reply RecordsReplyOf(const std::vector<std::pair<int, std::string>>& records, Make make) {
+    Reply reply;
+    for (const auto& record : records) *reply.add_records() = make(record.first, record.second);
+    return reply;
+}
+
 // A settings reply of these pairs, in this order.
 inline BackupMessages::EnumerateSettingsResponse PairsReply(
     const std::vector<std::pair<std::string, std::string>>& pairs) {
-    BackupMessages::EnumerateSettingsResponse reply;
-    for (const auto& pair : pairs) {
-        BackupData::KeyValuePair* added = reply.add_pairs();
-        added->set_key(pair.first);
-        added->set_value(pair.second);
-    }
-    return reply;
+    return clienttest::WithPairs<BackupMessages::EnumerateSettingsResponse>(pairs);
 }
 
 }  // namespace modeltest
