@@ -4,6 +4,7 @@
 #include "OpenBackupApi/model/NameTables.h"
 #include "OpenBackupApi/model/Session.h"
 #include "OpenBackupApi/model/SessionError.h"
+#include "foundation/CaseAndTrim.h"
 #include "foundation/Exception.h"
 #include "foundation/Logger.h"
 #include "wizard/BackupPage.h"
@@ -40,7 +41,7 @@ SessionRow RowOf(BackupApi::SessionInterface& session) {
 // further.
 void LogSlotFailure(const char* slot, const std::exception& error) {
     MakeLogRecord(LogLevelError) << "SeedWizard::" << slot << " failed: " << typeid(error).name() << ": "
-                                 << error.what();
+                                 << SingleLine(error.what());
 }
 
 void LogSlotFailure(const char* slot) {
@@ -235,7 +236,7 @@ std::unique_ptr<SeedWizard::ErrorIterator> SeedWizard::FetchSessionErrors(int se
 }
 
 void SeedWizard::ShowSessionErrorsFailure(const QString& text, int code) {
-    MakeLogRecord(LogLevelError) << "Unable to get session errors: " << text.toStdString() << " (" << code << ")";
+    MakeLogRecord(LogLevelError) << "Unable to get session errors: " << SingleLine(text.toStdString()) << " (" << code << ")";
     QMessageBox::warning(this, WizardText("Session Errors"),
                          WizardText("Unable to get session errors: %1 (%2)")
                              .arg(text, QString::number(code)));
