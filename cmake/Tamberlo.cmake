@@ -102,3 +102,21 @@ function(tamberlo_tests name)
     PROPERTIES TIMEOUT ${ARG_TIMEOUT}
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# tamberlo_test_program(NAME FOR tests_target DEFINE macro SOURCES file...
+#                       [DEPS target...])
+# Builds a helper program that the tests of `tests_target` start as a real
+# process (a child to signal, a second writer of a file), builds it with
+# them, and hands them its path as the text macro `macro`. Nothing when the
+# tests are not built.
+function(tamberlo_test_program name)
+  cmake_parse_arguments(ARG "" "FOR;DEFINE" "SOURCES;DEPS" ${ARGN})
+  if(NOT TARGET ${ARG_FOR})
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${TAMBERLO_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  add_dependencies(${ARG_FOR} ${name})
+  target_compile_definitions(${ARG_FOR} PRIVATE ${ARG_DEFINE}="$<TARGET_FILE:${name}>")
+endfunction()

@@ -3,6 +3,7 @@
 #include "config/IniDocument.h"
 #include "config/SettingKeys.h"
 #include "config/ValueEncryptor.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/Logger.h"
 #include "foundation/NumberScan.h"
 #include "foundation/Paths.h"
@@ -168,24 +169,37 @@ bool ConfigFile::WriteValue(const std::string& section, const std::string& key, 
     const std::string file = path.empty() ? GetDefaultPath() : path;
     MakeLogRecord(LogLevelDebug) << "[ConfigFile] " << "Config file path: '" << file << "'";
 
-    IniDocument document(file);
-    if (!document.Read()) {
-        MakeLogRecord(LogLevelWarning) << "[ConfigFile] " << "Failed to read config file.";
-        if (!document.ReadWhole()) {
+    // Runs with the file's lock held, and again when another program changed
+    // the file before it could be replaced; the warnings are given once.
+    bool readFailed = false;
+    bool readWhole = true;
+    const FileChange change = [&](const FileReadResult& read, const std::string& current, std::string& replacement,
+                                  std::string& error) {
+        IniDocument document(file);
+        if (!document.Read(read, current)) {
+            if (!readFailed) MakeLogRecord(LogLevelWarning) << "[ConfigFile] " << "Failed to read config file.";
+            readFailed = true;
             // Writing back only what was read would drop the rest of the file.
+            readWhole = document.ReadWhole();
+            if (!readWhole) return false;
+        }
+        SetValue(document, section, key, value);
+        const bool formatted = document.FormatForFile(replacement);
+        error = document.GetWriteError();
+        return formatted;
+    };
+
+    AtomicWriteOptions options;
+    options.secret = true;  // a new config.ini receives enciphered credentials
+    std::string error;
+    if (!UpdateFileAtomically(file, change, options, &error)) {
+        if (!readWhole) {
             MakeLogRecord(LogLevelWarning)
                 << "[ConfigFile] " << "The config file was not read whole; it is left unchanged.";
             return false;
         }
-    }
-
-    SetValue(document, section, key, value);
-
-    AtomicWriteOptions options;
-    options.secret = true;  // a new config.ini receives enciphered credentials
-    if (!document.Write(options)) {
         MakeLogRecord(LogLevelWarning) << "[ConfigFile] " << "Failed to write config file.";
-        MakeLogRecord(LogLevelDebug) << "[ConfigFile] " << document.GetWriteError();
+        MakeLogRecord(LogLevelDebug) << "[ConfigFile] " << error;
         return false;
     }
     return true;

@@ -62,9 +62,14 @@ public:
     static void LoadSection(const std::string& section, SettingsStore& store, const std::string& path,
                             SettingsStore* plainValues = nullptr);
 
-    // One whole read-modify-write of the file for one value. Failures are
-    // logged as warnings ("[ConfigFile] ...") and reported by the result only.
-    // A missing file is created (mode 0600: it holds enciphered secrets).
+    // One whole read-modify-write of the file for one value, with the lock of
+    // foundation/AtomicFile.h held: concurrent writers of this program are
+    // taken in turn, and when another program changes the file between the
+    // read and the replacement, the value is set again on what it then holds,
+    // so no writer's keys are lost. The file keeps its owner, group and mode,
+    // and a link keeps pointing at it. Failures are logged as warnings
+    // ("[ConfigFile] ...") and reported by the result only. A missing file is
+    // created (mode 0600: it holds enciphered secrets).
     static bool WriteValue(const std::string& section, const std::string& key, const std::string& value,
                            const std::string& path);
 };

@@ -51,6 +51,10 @@ IniDocument::IniDocument(std::string path) : path_(std::move(path)) {}
 bool IniDocument::Read() {
     std::string content;
     const FileReadResult read = ReadWholeFile(path_, content);
+    return Read(read, content);
+}
+
+bool IniDocument::Read(const FileReadResult& read, const std::string& content) {
     if (!read.Succeeded()) {
         // No file there (nor the folder it would be in) is no error of the
         // file; anything else means it exists but cannot be read whole.
@@ -114,6 +118,12 @@ bool IniDocument::Parse(std::istream& input) {
 }
 
 bool IniDocument::Write(const AtomicWriteOptions& options) {
+    std::string bytes;
+    if (!FormatForFile(bytes)) return false;
+    return WriteFileAtomically(path_, bytes, options, &writeError_);
+}
+
+bool IniDocument::FormatForFile(std::string& bytes) {
     writeError_.clear();
     if (readStatus_ != IniReadStatus::NotRead && !ReadWhole()) {
         // Printing only what was read would drop the rest of the file.
@@ -135,7 +145,8 @@ bool IniDocument::Write(const AtomicWriteOptions& options) {
 
     std::ostringstream printed;
     Print(printed);
-    return WriteFileAtomically(path_, ToCrLfLineEnds(printed.str()), options, &writeError_);
+    bytes = ToCrLfLineEnds(printed.str());
+    return true;
 }
 
 bool IniDocument::Print(std::ostream& output) const {

@@ -13,6 +13,7 @@
 // at all (see foundation/AtomicFile.h).
 
 #include "foundation/AtomicFile.h"
+#include "foundation/FileText.h"
 
 #include <istream>
 #include <ostream>
@@ -47,6 +48,9 @@ public:
     // and "Failing on char <code>" goes to standard output), or when the
     // document then holds no section. GetReadStatus tells which.
     bool Read();
+    // The same for a file already read: how reading it ended and its bytes
+    // (for a read-modify-write under the file's lock, see AtomicFile.h).
+    bool Read(const FileReadResult& read, const std::string& content);
     bool Parse(std::istream& input);
     IniReadStatus GetReadStatus() const { return readStatus_; }
     // True when everything that was in the file is in the document: a file
@@ -61,6 +65,9 @@ public:
     // (it would print as a line of its own); GetWriteError then describes
     // why.
     bool Write(const AtomicWriteOptions& options = AtomicWriteOptions());
+    // The bytes that Write puts in the file, into `bytes`. False, with the
+    // file's path in GetWriteError, where Write refuses before writing.
+    bool FormatForFile(std::string& bytes);
     const std::string& GetWriteError() const { return writeError_; }
     // Prints the document with "\n" line ends. Always true.
     bool Print(std::ostream& output) const;

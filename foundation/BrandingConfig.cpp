@@ -25,6 +25,10 @@ const int kParameterCount = 33;
 
 struct CacheEntry {
     std::map<int, std::string> values;
+    // The values set in this process that no save has written yet: a save
+    // puts them over what the file holds by then, so that values another
+    // process saved meanwhile are kept.
+    std::map<int, std::string> unsaved;
     // The file exists but was not read whole (unreadable or malformed):
     // saving would drop what could not be read, so it is never written.
     bool readIncomplete = false;
@@ -63,6 +67,37 @@ void RequireKnownId(int id, const char* what) {
     MessageStream stream(kErrorInvalidArgument);
     stream << what << id;
     throw UnknownParameterException(stream.GetText());
+}
+
+// Takes the values of a plain text's lines into `values` (a later line of a
+// name wins). False at the first line without "=", when the lines before it
+// have taken effect.
+bool ParsePlainText(const std::string& plain, std::map<int, std::string>& values) {
+    std::string::size_type start = 0;
+    while (start < plain.size()) {
+        std::string::size_type end = plain.find('\n', start);
+        if (end == std::string::npos) end = plain.size();
+        const std::string line = plain.substr(start, end - start);
+        start = end + 1;
+        if (line.empty()) continue;
+        const std::string::size_type equals = line.find('=');
+        if (equals == std::string::npos) return false;
+        const int id = IdOfName(line.substr(0, equals));
+        if (id != 0) values[id] = line.substr(equals + 1);
+    }
+    return true;
+}
+
+// One line per set parameter, in ascending id order.
+std::string PrintPlainText(const std::map<int, std::string>& values) {
+    std::string plain;
+    for (const auto& value : values) {
+        plain += kParameterNames[value.first];
+        plain += '=';
+        plain += value.second;
+        plain += '\n';
+    }
+    return plain;
 }
 
 [[noreturn]] void ThrowFileError(const char* what, const std::string& path) {
@@ -179,9 +214,18 @@ std::u16string BrandingConfig::GetWideValue(int id, const std::string& defaultVa
 
 void BrandingConfig::SetValue(int id, const std::string& value) {
     RequireKnownId(id, "BrandingConfig::SetValue: Unknown parameter's ID ");
+    // A line break would end the line in the file and start another
+    // parameter's line there.
+    if (value.find_first_of("\r\n") != std::string::npos) {
+        MessageStream stream(kErrorInvalidArgument);
+        stream << "BrandingConfig::SetValue: Line break in the value of parameter " << id;
+        ThrowInvalidArgument(stream);
+    }
     BrandingState& state = State();
     std::lock_guard<std::mutex> lock(state.cacheLock);
-    state.cache[path_].values[id] = value;
+    CacheEntry& entry = state.cache[path_];
+    entry.values[id] = value;
+    entry.unsaved[id] = value;
     modified_ = true;
 }
 
@@ -209,51 +253,69 @@ void BrandingConfig::ReadFile() {
     }
     if (buffer.empty()) ThrowFileError("BrandingConfig::ReadFile: File size error", path_);
 
-    std::string plain = UnscrambleBranding(buffer);
-    std::string::size_type start = 0;
-    while (start < plain.size()) {
-        std::string::size_type end = plain.find('\n', start);
-        if (end == std::string::npos) end = plain.size();
-        std::string line = plain.substr(start, end - start);
-        start = end + 1;
-        if (line.empty()) continue;
-        std::string::size_type equals = line.find('=');
-        if (equals == std::string::npos) {
-            markIncomplete();
-            modified_ = false;
-            ThrowFileError("BrandingConfig::ReadFile: Bad file format", path_);
-        }
-        int id = IdOfName(line.substr(0, equals));
-        if (id != 0) SetValue(id, line.substr(equals + 1));
+    // Values taken from the file are no modification, also when the read
+    // ends with an error: they go into the cache, not through SetValue.
+    std::map<int, std::string> values;
+    const bool whole = ParsePlainText(UnscrambleBranding(buffer), values);
+    {
+        std::lock_guard<std::mutex> lock(state.cacheLock);
+        CacheEntry& entry = state.cache[path_];
+        for (const auto& value : values) entry.values[value.first] = value.second;
+        if (!whole) entry.readIncomplete = true;
     }
-    // Values taken from the file are no modification.
-    modified_ = false;
+    if (!whole) ThrowFileError("BrandingConfig::ReadFile: Bad file format", path_);
 }
 
+// Writes what the file holds now with this process's unsaved values over it:
+// a value that another process saved since this one read the file stays.
+// The file is read again under the writers' lock (foundation/AtomicFile.h),
+// and the values are put over it again when another program changes it
+// before it is replaced. With no other writer the bytes are those of the
+// cache entry.
 void BrandingConfig::SaveFile() {
     BrandingState& state = State();
-    std::string plain;
+    std::map<int, std::string> unsaved;
     {
         std::lock_guard<std::mutex> lock(state.cacheLock);
         const CacheEntry& entry = state.cache[path_];
         if (entry.readIncomplete) {
             ThrowFileError("BrandingConfig::SaveFile: File was not read whole, not overwritten", path_);
         }
-        for (const auto& value : entry.values) {
-            plain += kParameterNames[value.first];
-            plain += '=';
-            plain += value.second;
-            plain += '\n';
+        unsaved = entry.unsaved;
+    }
+    const FileChange change = [&unsaved](const FileReadResult& read, const std::string& current,
+                                         std::string& replacement, std::string& error) {
+        std::map<int, std::string> values;
+        const bool missing = read.failedStep == FileReadStep::kOpen && read.error == ENOENT;
+        if (!missing && (!read.Succeeded() || !ParsePlainText(UnscrambleBranding(current), values))) {
+            error = "not read whole";
+            return false;
+        }
+        for (const auto& value : unsaved) values[value.first] = value.second;
+        replacement = ScrambleBranding(PrintPlainText(values));
+        return true;
+    };
+    AtomicWriteStep failed = AtomicWriteStep::kNone;
+    if (!UpdateFileAtomically(path_, change, AtomicWriteOptions(), nullptr, &failed)) {
+        switch (failed) {
+            case AtomicWriteStep::kChange:
+                ThrowFileError("BrandingConfig::SaveFile: File was not read whole, not overwritten", path_);
+            // The temporary file beside the target could not be made (the
+            // folder is missing or closed to us), or another writer kept the
+            // folder locked, as a file held open without sharing would be.
+            case AtomicWriteStep::kCreateTemporary:
+            case AtomicWriteStep::kLock:
+                ThrowFileError("BrandingConfig::SaveFile: File open error", path_);
+            default:
+                ThrowFileError("BrandingConfig::SaveFile: File write error", path_);
         }
     }
-    AtomicWriteStep failed = AtomicWriteStep::kNone;
-    if (!WriteFileAtomically(path_, ScrambleBranding(plain), AtomicWriteOptions(), nullptr, &failed)) {
-        // The temporary file beside the target could not be made: the folder
-        // is missing or closed to us.
-        if (failed == AtomicWriteStep::kCreateTemporary) {
-            ThrowFileError("BrandingConfig::SaveFile: File open error", path_);
-        }
-        ThrowFileError("BrandingConfig::SaveFile: File write error", path_);
+    // Written: what was set since stays unsaved.
+    std::lock_guard<std::mutex> lock(state.cacheLock);
+    CacheEntry& entry = state.cache[path_];
+    for (const auto& value : unsaved) {
+        auto found = entry.unsaved.find(value.first);
+        if (found != entry.unsaved.end() && found->second == value.second) entry.unsaved.erase(found);
     }
 }
 

@@ -7,7 +7,10 @@
 // Every BrandingConfig that names the same path shares one set of values:
 // the file is read once per path per process, by the first object made for
 // that path, and kept in a process-wide cache. An object that set a value
-// saves the whole file when it is destroyed.
+// saves the whole file when it is destroyed: what the file holds by then,
+// with every value set in this process since its last save put over it, so
+// that a value another process saved meanwhile is not lost (the
+// read-modify-write of foundation/AtomicFile.h, under its lock).
 //
 // The file is read and written by foundation itself: the program data folder
 // (Paths.h) and the system-log source name (EventLog.h) are named by its
@@ -46,7 +49,9 @@ public:
     std::u16string GetWideValue(int id, const std::string& defaultValue) const;
 
     // Sets the parameter for every object of this path and marks this object
-    // modified. UnknownParameterException for an id outside the table.
+    // modified. UnknownParameterException for an id outside the table;
+    // InvalidArgumentException (105) for a value holding a CR or LF, which
+    // would start another parameter's line in the file. Nothing changes then.
     void SetValue(int id, const std::string& value);
     // The same with a UTF-16 value, stored as UTF-8.
     void SetValue(int id, const std::u16string& value);

@@ -1,29 +1,58 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds a Debug build with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test.
+#
+#   bash scripts/test.sh          the build CI runs (build/test, or
+#                                 $TAMBERLO_TEST_BUILD), then the extra steps
+#                                 of scripts/test.d
+#   bash scripts/test.sh --tsan   the same tests under ThreadSanitizer, in a
+#                                 build of its own (build/tsan, or
+#                                 $TAMBERLO_TSAN_BUILD); no extra steps
+#
+# TAMBERLO_JOBS sets how many compilers and tests run at once (default: one
+# per processor).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${TAMBERLO_TEST_BUILD:-$root/build/test}"
+tsan=0
+for argument in "$@"; do
+  case "$argument" in
+    --tsan) tsan=1 ;;
+    *) echo "usage: $0 [--tsan]" >&2; exit 2 ;;
+  esac
+done
+jobs="${TAMBERLO_JOBS:-$(nproc)}"
+if [ "$tsan" -eq 1 ]; then
+  build="${TAMBERLO_TSAN_BUILD:-$root/build/tsan}"
+  sanitizers=(-DTAMBERLO_SANITIZE=OFF -DTAMBERLO_TSAN=ON)
+else
+  build="${TAMBERLO_TEST_BUILD:-$root/build/test}"
+  sanitizers=(-DTAMBERLO_SANITIZE=ON -DTAMBERLO_TSAN=OFF)
+fi
 
 "$root/scripts/install-deps.sh"
 
 cmake -S "$root" -B "$build" -G Ninja \
-  -DCMAKE_BUILD_TYPE=Debug -DTAMBERLO_SANITIZE=ON -DTAMBERLO_TESTS=ON
-cmake --build "$build" -j "$(nproc)"
+  -DCMAKE_BUILD_TYPE=Debug "${sanitizers[@]}" -DTAMBERLO_TESTS=ON
+cmake --build "$build" -j "$jobs"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+# A race fails the test that shows it.
+export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
 export QT_QPA_PLATFORM=offscreen
 log="$build/ctest-summary.log"
 status=0
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" | tee "$log" || status=$?
+ctest --test-dir "$build" --output-on-failure -j "$jobs" | tee "$log" || status=$?
 
-# Extra steps that folders add (fuzzing smoke runs and the like).
-for step in "$root"/scripts/test.d/*.sh; do
-  [ -e "$step" ] || continue
-  echo "== $(basename "$step")"
-  bash "$step" "$build" || status=$?
-done
+# Extra steps that folders add (fuzzing smoke runs and the like), for the
+# build CI runs.
+if [ "$tsan" -eq 0 ]; then
+  for step in "$root"/scripts/test.d/*.sh; do
+    [ -e "$step" ] || continue
+    echo "== $(basename "$step")"
+    bash "$step" "$build" || status=$?
+  done
+fi
 
 # The closing line: the CTest counts, after everything else has run.
 summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)

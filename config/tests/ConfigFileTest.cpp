@@ -5,6 +5,7 @@
 #include "config/ValueEncryptor.h"
 #include "config/tests/SettingTables.h"
 
+#include "foundation/Process.h"
 #include "testsupport/RecordingLogger.h"
 #include "testsupport/TestFiles.h"
 
@@ -21,6 +22,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <iterator>
+#include <memory>
+#include <vector>
 
 namespace fs = std::filesystem;
 using testsupport::ReadFile;
@@ -397,6 +400,71 @@ TEST_F(ConfigFileTest, ValueWithLineFeedCannotInjectKeys) {
     const std::string before = ReadFile(path_);
     EXPECT_FALSE(ConfigFile::WriteValue("General", "SeedingPath", "/a\r\n[General]\r\nOfflineMode=1", path_));
     EXPECT_EQ(before, ReadFile(path_));
+}
+
+// Two processes each write a hundred keys into one config.ini at the same
+// time: every key of both is there, and what the file held before.
+TEST_F(ConfigFileTest, TwoProcessesWritingAtOnceLoseNoKey) {
+    WriteFile(path_, "[General]\r\nSeedingMode=1\r\n\r\n[ClientOwn]\r\nk=v\r\n");
+    const int count = 100;
+    ProcessLauncher launcher;
+    std::vector<std::shared_ptr<Process>> writers;
+    for (const char* prefix : {"A", "B"}) {
+        writers.push_back(launcher.StartProcess(
+            ProcessStartInfo(std::vector<std::string>{CONFIG_TEST_WRITER, path_, prefix, std::to_string(count)})));
+    }
+    for (const auto& writer : writers) {
+        ASSERT_TRUE(writer->Wait(50000));
+        EXPECT_EQ(0, writer->GetExitCode());  // every write reported success
+    }
+    IniDocument document(path_);
+    ASSERT_TRUE(document.Read());
+    EXPECT_EQ(1 + 2 * count, document.KeyCount("General"));
+    for (const char* prefix : {"A", "B"}) {
+        for (int i = 0; i < count; ++i) {
+            const std::string key = prefix + std::to_string(i);
+            EXPECT_EQ(std::to_string(i), document.GetValue("General", key, "<missing>")) << key;
+        }
+    }
+    EXPECT_EQ("v", document.GetValue("ClientOwn", "k", "<missing>"));
+    EXPECT_EQ(1, std::distance(fs::directory_iterator(folder_.Path()), fs::directory_iterator()));
+}
+
+// The client's service owns its config.ini: a save as root leaves it the
+// service's, with its mode.
+TEST_F(ConfigFileTest, AConfigIniOfAnotherUserKeepsOwnerAndMode) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    WriteFile(path_, "[General]\r\nSeedingMode=0\r\n");
+    ASSERT_EQ(0, ::chown(path_.c_str(), 65534, 65534));
+    ASSERT_EQ(0, ::chmod(path_.c_str(), 0640));
+    SettingsStore store;
+    store.GetForWrite("SeedingMode").SetString("1");
+    ConfigFileSettings(path_, false).Save(store);
+
+    EXPECT_EQ("[General]\r\nSeedingMode=1\r\n\r\n", ReadFile(path_));
+    struct stat info {};
+    ASSERT_EQ(0, ::stat(path_.c_str(), &info));
+    EXPECT_EQ(65534u, info.st_uid);
+    EXPECT_EQ(65534u, info.st_gid);
+    EXPECT_EQ(0640u, info.st_mode & 07777);
+}
+
+// A config.ini that is a link stays one; the file it leads to gets the value.
+TEST_F(ConfigFileTest, AConfigIniThatIsALinkKeepsTheLink) {
+    fs::create_directories(folder_.Path() / "client");
+    const fs::path real = folder_.Path() / "client" / "config.ini";
+    WriteFile(real, "[General]\r\nSeedingMode=0\r\n");
+    fs::create_symlink("client/config.ini", path_);
+
+    SettingsStore store;
+    store.GetForWrite("SeedingMode").SetString("1");
+    ConfigFileSettings(path_, false).Save(store);
+
+    EXPECT_TRUE(fs::is_symlink(path_));
+    EXPECT_EQ("client/config.ini", fs::read_symlink(path_).string());
+    EXPECT_EQ("[General]\r\nSeedingMode=1\r\n\r\n", ReadFile(real));
+    EXPECT_EQ(2, std::distance(fs::directory_iterator(folder_.Path()), fs::directory_iterator()));
+    EXPECT_EQ(1, std::distance(fs::directory_iterator(real.parent_path()), fs::directory_iterator()));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "foundation/BrandingConfig.h"
 
 #include "foundation/BuiltInKeys.h"
+#include "foundation/Process.h"
+#include "testsupport/ExpectThrows.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TestFiles.h"
 
@@ -9,6 +11,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -170,8 +174,10 @@ TEST_F(BrandingConfigTest, ObjectsOfOnePathShareValuesAndOnlyTheSetterSaves) {
     EXPECT_EQ("two", second->GetValue(2, ""));
     second.reset();  // set nothing: writes nothing
     EXPECT_EQ("p001=changed\n", ReadPlain(path));
-    first.reset();  // saves the whole entry
-    EXPECT_EQ("p001=one\np002=two\n", ReadPlain(path));
+    // Saves what it set (also through other objects) over what the file
+    // holds now: the other writer's value stays.
+    first.reset();
+    EXPECT_EQ("p001=changed\np002=two\n", ReadPlain(path));
 
     // Once the cache is reset, the next object reads the file again.
     std::ofstream(path, std::ios::binary) << ScrambleBranding("p001=third\n");
@@ -285,6 +291,54 @@ TEST_F(BrandingConfigTest, ThreadsMayConstructAndReadAtTheSameTime) {
         });
     }
     for (auto& thread : threads) thread.join();
+}
+
+// Two processes save one file again and again, each its own parameters:
+// every save reads the file anew under the writers' lock, so neither drops
+// the other's values (nor the one that was there before).
+TEST_F(BrandingConfigTest, TwoProcessesSavingOneFileKeepEachOthersValues) {
+    const std::string path = WritePlain("shared", "p801=kept\n");
+    const int rounds = 48;
+    const int perProcess = 16;
+    ProcessLauncher launcher;
+    std::vector<std::shared_ptr<Process>> writers;
+    for (int first : {1, 17}) {
+        writers.push_back(launcher.StartProcess(ProcessStartInfo(std::vector<std::string>{
+            FOUNDATION_TEST_CHILD, "brand", path, std::to_string(first), std::to_string(perProcess),
+            std::to_string(rounds)})));
+    }
+    for (const auto& writer : writers) {
+        ASSERT_TRUE(writer->Wait(50000));
+        EXPECT_EQ(0, writer->GetExitCode());
+    }
+    // Each parameter holds the value of the last round that set it.
+    std::map<int, std::string> expected{{33, "kept"}};
+    for (int first : {1, 17}) {
+        for (int round = 0; round < rounds; ++round) {
+            expected[first + round % perProcess] = std::to_string(first) + "-" + std::to_string(round);
+        }
+    }
+    std::string plain;
+    for (const auto& value : expected) plain += BrandingParameterName(value.first) + "=" + value.second + "\n";
+    EXPECT_EQ(plain, ReadPlain(path));
+}
+
+// A line break would start a line of its own in the file, which the next
+// read takes as another parameter.
+TEST_F(BrandingConfigTest, ValuesWithLineBreaksAreRefusedWith105) {
+    const std::string path = PathOf("breaks");
+    {
+        BrandingConfig config(0, path);
+        config.SetValue(1, "kept");
+        for (const char* value : {"a\np004=1", "a\r", "\r\np100=x"}) {
+            testsupport::ExpectInvalidArgument([&] { config.SetValue(20, value); },
+                                               "BrandingConfig::SetValue: Line break in the value of parameter 20",
+                                               value);
+        }
+        testsupport::ExpectInvalidArgument([&] { config.SetValue(20, std::u16string(u"a\nb")); });
+        EXPECT_EQ("none", config.GetValue(20, "none"));
+    }
+    EXPECT_EQ("p001=kept\n", ReadPlain(path));
 }
 
 }  // namespace

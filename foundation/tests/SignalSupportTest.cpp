@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -147,8 +148,10 @@ TEST(SignalSupportTest, PeerOfAnotherUserIsNotAnswered) {
     server->Wait(10000);
 }
 
-volatile sig_atomic_t g_interrupts = 0;
-void CountInterrupt(int) { g_interrupts = g_interrupts + 1; }
+// Counted on the signal thread, read on the test's: an atomic (lock-free, so
+// also safe in a real signal handler).
+std::atomic<int> g_interrupts{0};
+void CountInterrupt(int) { ++g_interrupts; }
 
 TEST(SignalSupportTest, AnotherProcessSignalsThisOneThroughItsThread) {
     ScopedSignalHandler first(SignalInterrupt, CountInterrupt);
@@ -176,7 +179,7 @@ TEST(SignalSupportTest, AnotherProcessSignalsThisOneThroughItsThread) {
         ASSERT_TRUE(sender->Wait(10000));
         EXPECT_EQ(c.second, sender->GetExitCode()) << c.first;
     }
-    EXPECT_EQ(1, g_interrupts);
+    EXPECT_EQ(1, g_interrupts.load());
 }
 
 TEST(SignalSupportTest, ScopedHandlerRestoresThePreviousOne) {

@@ -10,6 +10,11 @@
 //   serve             handles SignalTerminate by exiting with 42, prints
 //                     "ready" once its signal thread serves, then sleeps
 //   send PID CODE     sends CODE to PID, exits 0 when it was delivered, else 1
+//   brand PATH FIRST COUNT ROUNDS
+//                     in round r sets branding parameter FIRST + r % COUNT to
+//                     "FIRST-r" through an object of its own, which saves the
+//                     file when it goes
+#include "foundation/BrandingConfig.h"
 #include "foundation/SignalSupport.h"
 
 #include <chrono>
@@ -73,6 +78,16 @@ int main(int argc, char** argv) {
         std::printf("%s\n", IsSignalThreadServing() ? "ready" : "failed");
         std::fflush(stdout);
         Sleep(30000);
+        return 0;
+    }
+    if (mode == "brand" && argc == 6) {
+        const int first = std::atoi(argv[3]);
+        const int count = std::atoi(argv[4]);
+        const int rounds = std::atoi(argv[5]);
+        for (int round = 0; round < rounds; ++round) {
+            BrandingConfig config(0, argv[2]);
+            config.SetValue(first + round % count, std::to_string(first) + "-" + std::to_string(round));
+        }
         return 0;
     }
     if (mode == "send" && argc == 4) {
