@@ -38,13 +38,13 @@ unsigned short ParsePort(const std::string& text) {
 // Without an address the server listens on every IPv4 interface.
 AsyncRpcServer::AsyncRpcServer(std::shared_ptr<RpcServiceFactory> serviceFactory, const std::string& port,
                                bool checkDeadConnections, bool keepalive,
-                               std::shared_ptr<RpcServerEventHandler> eventHandler)
+                               std::shared_ptr<RpcServerEventHandler> eventHandler, const RpcServerOptions& options)
     : AsyncRpcServer(std::move(serviceFactory), "0.0.0.0", port, checkDeadConnections, keepalive,
-                     std::move(eventHandler)) {}
+                     std::move(eventHandler), options) {}
 
 AsyncRpcServer::AsyncRpcServer(std::shared_ptr<RpcServiceFactory> serviceFactory, const std::string& address,
                                const std::string& port, bool checkDeadConnections, bool keepalive,
-                               std::shared_ptr<RpcServerEventHandler> eventHandler)
+                               std::shared_ptr<RpcServerEventHandler> eventHandler, const RpcServerOptions& options)
     : serviceFactory_(std::move(serviceFactory)),
       ioService_(kOneThread),
       acceptor_(ioService_),
@@ -52,7 +52,8 @@ AsyncRpcServer::AsyncRpcServer(std::shared_ptr<RpcServiceFactory> serviceFactory
       eventHandler_(eventHandler ? std::move(eventHandler) : std::make_shared<NullRpcServerEventHandler>()),
       checkDeadConnections_(checkDeadConnections),
       acceptBackoffTimer_(ioService_),
-      keepalive_(keepalive) {
+      keepalive_(keepalive),
+      options_(options) {
     Listen(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address(address), ParsePort(port)));
 }
 
@@ -100,6 +101,10 @@ void AsyncRpcServer::Run() {
 
 void AsyncRpcServer::Stop() {
     stopRequested_ = true;
+    // First, so that no client connects to a server that will not serve it.
+    // The acceptor itself belongs to the I/O thread and is closed there (or
+    // by the destructor).
+    StopListening(acceptor_);
     ioService_.stop();
 }
 
@@ -118,21 +123,26 @@ void AsyncRpcServer::StartAccept() {
 void AsyncRpcServer::OnAccept(const boost::system::error_code& error) {
     std::shared_ptr<Socket> socket = std::move(pendingSocket_);
     boost::system::error_code ignored;
+    if (stopRequested_) {
+        // Stop ended the listening (the error it causes is none to report);
+        // a connection accepted just before would never be served.
+        socket->close(ignored);
+        return;
+    }
     if (error) {
         eventHandler_->OnError(error.message());
         socket->close(ignored);
         // A closed acceptor would fail every further accept at once.
-        if (!acceptor_.is_open() || stopRequested_) return;
+        if (!acceptor_.is_open()) return;
         StartAcceptAfterBackoff();
         return;
-    } else {
-        try {
-            AddConnection(socket);
-        } catch (const std::exception& e) {
-            // This connection cannot be served; the others go on.
-            eventHandler_->OnError(std::string("Cannot take on a connection: ") + e.what());
-            socket->close(ignored);
-        }
+    }
+    try {
+        AddConnection(socket);
+    } catch (const std::exception& e) {
+        // This connection cannot be served; the others go on.
+        eventHandler_->OnError(std::string("Cannot take on a connection: ") + e.what());
+        socket->close(ignored);
     }
     StartAccept();
 }
@@ -155,7 +165,7 @@ std::shared_ptr<google::protobuf::Service> AsyncRpcServer::AddConnection(const s
         ThrowRpcInternalError(MessageStream::Create() << "The service factory made no service for the connection.");
     }
     try {
-        auto session = std::make_shared<RpcServerSession>(this, service, socket);
+        auto session = std::make_shared<RpcServerSession>(this, service, socket, options_.maxBodySize);
         eventHandler_->OnConnected(session->GetPeerAddress());
         connections_[socket] = session;
         session->Start();

@@ -17,9 +17,17 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include "CommunicationObsolete/RpcConnectionTable.h"
+#include "CommunicationObsolete/RpcFraming.h"
 #include "CommunicationObsolete/RpcServer.h"
 
 class RpcServerSession;
+
+// What a server may take from its peers.
+struct RpcServerOptions {
+    // A request announcing a larger body closes its connection, as other
+    // malformed frames do; the server goes on with the others.
+    std::size_t maxBodySize = kRpcDefaultMaxBodySize;
+};
 
 class AsyncRpcServer : public RpcServer, public RpcConnectionTable {
 public:
@@ -30,11 +38,13 @@ public:
     // number above 65535 raises InvalidArgumentException; a failing socket
     // step raises boost::system::system_error.
     AsyncRpcServer(std::shared_ptr<RpcServiceFactory> serviceFactory, const std::string& port,
-                   bool checkDeadConnections, bool keepalive, std::shared_ptr<RpcServerEventHandler> eventHandler);
+                   bool checkDeadConnections, bool keepalive, std::shared_ptr<RpcServerEventHandler> eventHandler,
+                   const RpcServerOptions& options = RpcServerOptions());
     // The same, bound to the IPv4 or IPv6 address `address`.
     AsyncRpcServer(std::shared_ptr<RpcServiceFactory> serviceFactory, const std::string& address,
                    const std::string& port, bool checkDeadConnections, bool keepalive,
-                   std::shared_ptr<RpcServerEventHandler> eventHandler);
+                   std::shared_ptr<RpcServerEventHandler> eventHandler,
+                   const RpcServerOptions& options = RpcServerOptions());
     AsyncRpcServer(const AsyncRpcServer&) = delete;
     AsyncRpcServer& operator=(const AsyncRpcServer&) = delete;
     ~AsyncRpcServer() override;
@@ -42,7 +52,9 @@ public:
     // Names the thread "RPC Communication Thread" and runs the I/O service
     // until Stop. Errors of a run go to OnError and the loop goes on.
     void Run() override;
-    // Any thread: ends Run.
+    // Any thread: stops listening at once (a client that connects afterwards
+    // is refused, one still waiting to be accepted is reset), then ends Run.
+    // Connections already served stay open until the server goes.
     void Stop() override;
     // Any thread: closes the socket of the first connection whose session
     // holds `service` (on the I/O thread). Its table entry goes when the
@@ -90,5 +102,6 @@ private:
     std::unique_ptr<boost::asio::steady_timer> deadConnectionsTimer_;
     boost::asio::steady_timer acceptBackoffTimer_;
     bool keepalive_;
+    RpcServerOptions options_;
     std::atomic<bool> stopRequested_{false};
 };

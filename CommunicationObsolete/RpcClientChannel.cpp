@@ -6,14 +6,14 @@
 #include <vector>
 
 #include <boost/asio/post.hpp>
-#include <boost/asio/read.hpp>
-#include <boost/asio/write.hpp>
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 
 #include "CommunicationObsolete/RpcConnectionTable.h"
 #include "CommunicationObsolete/RpcExceptions.h"
 #include "CommunicationObsolete/RpcFraming.h"
+#include "CommunicationObsolete/RpcListenerOwners.h"
+#include "CommunicationObsolete/RpcOutgoingFrame.h"
 #include "CommunicationObsolete/RpcResponseReader.h"
 #include "CommunicationObsolete/RpcSocketOptions.h"
 #include "RpcHeader.pb.h"
@@ -25,6 +25,16 @@ namespace {
 const std::chrono::seconds kCancelWait(5);
 const std::chrono::milliseconds kCancelPoll(10);
 
+// Stand-alone channels make only blocking calls, for which no thread needs
+// to run their I/O service: they all share one, made on first use and kept
+// until the process ends, so that a new channel does not set up and tear
+// down an event queue of its own (three descriptors and their calls).
+std::shared_ptr<boost::asio::io_context> SharedIoService() {
+    static const auto* const shared =
+        new std::shared_ptr<boost::asio::io_context>(std::make_shared<boost::asio::io_context>());
+    return *shared;
+}
+
 }  // namespace
 
 // Blocking reads of the channel's socket. Small parts come out of a
@@ -34,51 +44,34 @@ class RpcClientChannel::SocketSource : public RpcByteSource {
 public:
     explicit SocketSource(RpcClientChannel& channel) : channel_(channel) {}
 
-    void Receive(char* data, std::size_t count) override {
+    std::size_t ReceiveSome(char* data, std::size_t count) override {
         std::vector<char>& ahead = channel_.readAhead_;
         std::size_t& begin = channel_.readAheadBegin_;
         std::size_t& end = channel_.readAheadEnd_;
-        std::size_t received = 0;
-        while (received < count) {
-            if (begin < end) {
-                const std::size_t take = std::min(count - received, end - begin);
-                std::copy(ahead.data() + begin, ahead.data() + begin + take, data + received);
-                begin += take;
-                received += take;
-                continue;
-            }
-            boost::system::error_code error;
-            if (count - received >= kRpcReadAhead) {
-                const std::size_t piece = std::min(count - received, kRpcTransferPiece);
-                const std::size_t got =
-                    boost::asio::read(*channel_.socket_, boost::asio::buffer(data + received, piece), error);
-                received += got;
-                CheckTransportError("read failed", error);
-                if (got < piece) break;
-                continue;
-            }
+        if (begin == end) {
+            if (count >= kRpcReadAhead) return channel_.ReadSome(data, count);
             ahead.resize(kRpcReadAhead);
-            const std::size_t got = channel_.socket_->read_some(boost::asio::buffer(ahead), error);
-            CheckTransportError("read failed", error);
             begin = 0;
-            end = got;
+            end = channel_.ReadSome(ahead.data(), ahead.size());
         }
-        if (received < count) {
-            ThrowRpcTransportError(MessageStream::Create() << "Received less (" << received
-                                                           << ") than requested (" << count << ")");
-        }
+        const std::size_t take = std::min(count, end - begin);
+        std::copy(ahead.data() + begin, ahead.data() + begin + take, data);
+        begin += take;
+        return take;
     }
 
 private:
     RpcClientChannel& channel_;
 };
 
-RpcClientChannel::RpcClientChannel(const std::string& host, const std::string& port, bool keepalive)
-    : ioService_(std::make_shared<boost::asio::io_context>()),
+RpcClientChannel::RpcClientChannel(const std::string& host, const std::string& port, bool keepalive,
+                                   const RpcChannelOptions& options)
+    : ioService_(SharedIoService()),
       socket_(std::make_shared<Socket>(*ioService_)),
       host_(host),
       port_(port),
-      keepalive_(keepalive) {}
+      keepalive_(keepalive),
+      options_(options) {}
 
 RpcClientChannel::RpcClientChannel(std::shared_ptr<Socket> acceptedSocket)
     : socket_(std::move(acceptedSocket)), cancelPending_(true), keepalive_(false) {
@@ -86,12 +79,14 @@ RpcClientChannel::RpcClientChannel(std::shared_ptr<Socket> acceptedSocket)
 }
 
 RpcClientChannel::RpcClientChannel(const std::string& host, const std::string& port,
-                                   std::shared_ptr<RpcConnectionTable> owner, bool keepalive)
+                                   std::shared_ptr<RpcConnectionTable> owner, bool keepalive,
+                                   const RpcChannelOptions& options)
     : owner_(std::move(owner)),
       socket_(std::make_shared<Socket>(owner_->GetIoService())),
       host_(host),
       port_(port),
-      keepalive_(keepalive) {}
+      keepalive_(keepalive),
+      options_(options) {}
 
 RpcClientChannel::~RpcClientChannel() = default;
 
@@ -135,6 +130,9 @@ void RpcClientChannel::TakeOnConnection() {
         // the next time.
         encryptionType_ = EncryptionTypeFor(peer.address());
         if (encryptionType_ != kRpcPlain) EnableKeepalive(*socket_, keepalive_);
+        // With a reply deadline every transfer waits through poll, bounded;
+        // without one the socket blocks as usual.
+        if (options_.replyTimeout.count() > 0) socket_->non_blocking(true);
     } catch (const RpcException&) {
         Close();
         throw;
@@ -178,13 +176,42 @@ void RpcClientChannel::CancelPendingOperations() {
     }
 }
 
-void RpcClientChannel::Send(const std::string& frame) {
-    boost::system::error_code error;
-    const std::size_t sent = boost::asio::write(*socket_, boost::asio::buffer(frame), error);
-    CheckTransportError("write failed", error);
-    if (sent < frame.size()) {
-        ThrowRpcTransportError(MessageStream::Create()
-                               << "Written less (" << sent << ") than requested (" << frame.size() << ").");
+void RpcClientChannel::AwaitSocket(SocketWait what) {
+    if (WaitForSocket(*socket_, what, deadline_)) return;
+    ThrowRpcTransportError(MessageStream::Create() << "No complete reply to '" << *method_ << "' within "
+                                                   << options_.replyTimeout.count() << " ms.");
+}
+
+std::size_t RpcClientChannel::ReadSome(char* data, std::size_t count) {
+    for (;;) {
+        boost::system::error_code error;
+        const std::size_t got = socket_->read_some(boost::asio::buffer(data, count), error);
+        if (error == boost::asio::error::would_block) {
+            AwaitSocket(SocketWait::kRead);
+            continue;
+        }
+        CheckTransportError("read failed", error);
+        return got;
+    }
+}
+
+void RpcClientChannel::Send(const RpcOutgoingFrame& frame) {
+    const std::size_t total = frame.Size();
+    std::size_t sent = 0;
+    while (sent < total) {
+        boost::system::error_code error;
+        const std::size_t written =
+            sent == 0 ? socket_->write_some(frame.Buffers(), error) : socket_->write_some(frame.BuffersFrom(sent), error);
+        sent += written;
+        if (error == boost::asio::error::would_block) {
+            AwaitSocket(SocketWait::kWrite);
+            continue;
+        }
+        CheckTransportError("write failed", error);
+        if (written == 0) {
+            ThrowRpcTransportError(MessageStream::Create()
+                                   << "Written less (" << sent << ") than requested (" << total << ").");
+        }
     }
 }
 
@@ -197,17 +224,21 @@ void RpcClientChannel::CallMethod(const google::protobuf::MethodDescriptor* meth
         cancelPending_ = false;
     }
 
+    method_ = &method->name();
+    deadline_ = options_.replyTimeout.count() > 0 ? std::chrono::steady_clock::now() + options_.replyTimeout
+                                                  : std::chrono::steady_clock::time_point::max();
     SocketSource source(*this);
-    RpcResponseReader reader(source, encryptionType_);
+    RpcResponseReader reader(source, encryptionType_, options_.maxBodySize);
     try {
         Rpc::RequestHeader header;
         header.mutable_header()->set_methodname(method->name());
         const int bodySize = BodySizeOf(*request);
         header.mutable_header()->set_messagesize(bodySize);
-        // Digits, header and body in one write: the peer sees the same
-        // bytes, and a small request is not held back by the network stack.
-        std::string frame;
-        AppendFrame(&frame, header, request, static_cast<std::size_t>(bodySize), encryptionType_);
+        // Digits, header and body in one gathered write: the peer sees the
+        // same bytes, a small request is not held back by the network stack,
+        // and the body is not copied again.
+        RpcOutgoingFrame frame;
+        frame.Build(header, request, static_cast<std::size_t>(bodySize), encryptionType_);
         Send(frame);
         if (method->name() == kRpcPingMethod) return;
         reader.ReadResponse(response);

@@ -8,6 +8,7 @@
 // errors keep the connection unless the reply's framing was lost. One call at
 // a time per channel.
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,14 +17,36 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <google/protobuf/service.h>
 
+#include "CommunicationObsolete/RpcFraming.h"
+#include "CommunicationObsolete/RpcSocketOptions.h"
+
 class RpcConnectionTable;
+class RpcOutgoingFrame;
+
+// How a channel waits for its service and what it takes from it.
+struct RpcChannelOptions {
+    // The longest a call may take from the start of writing its request to
+    // the last byte of its reply (for "Ping", to the last byte of the
+    // request). When it passes, the channel closes its connection and raises
+    // RpcTransportError "No complete reply to '<method>' within <n> ms."; the
+    // next call connects anew. Zero, the default: no limit, a call waits as
+    // long as the service does not answer. Name resolution and the connect
+    // are not covered: they take what the system takes (on loopback a
+    // connect completes at once, even to a service that never accepts).
+    std::chrono::milliseconds replyTimeout{0};
+    // A reply announcing a larger body is refused with RpcProtocolError
+    // before any of it is read, and the connection is closed, as for other
+    // malformed replies.
+    std::size_t maxBodySize = kRpcDefaultMaxBodySize;
+};
 
 class RpcClientChannel : public google::protobuf::RpcChannel {
 public:
     using Socket = boost::asio::ip::tcp::socket;
 
     // A stand-alone channel to host:port, not yet connected.
-    RpcClientChannel(const std::string& host, const std::string& port, bool keepalive);
+    RpcClientChannel(const std::string& host, const std::string& port, bool keepalive,
+                     const RpcChannelOptions& options = RpcChannelOptions());
     // The reverse channel of a connection that a server accepted: calls go
     // back to the peer over the same socket. Reads the peer's address (a
     // failure raises boost::system::system_error).
@@ -32,7 +55,7 @@ public:
     // connection table (an AsyncRpcServer) and that can hand its connection
     // over to that server.
     RpcClientChannel(const std::string& host, const std::string& port, std::shared_ptr<RpcConnectionTable> owner,
-                     bool keepalive);
+                     bool keepalive, const RpcChannelOptions& options = RpcChannelOptions());
     RpcClientChannel(const RpcClientChannel&) = delete;
     RpcClientChannel& operator=(const RpcClientChannel&) = delete;
     ~RpcClientChannel() override;
@@ -61,7 +84,13 @@ private:
     // socket must end (as aborted) so that it does not take this call's
     // reply. Runs on the thread of the socket's I/O service.
     void CancelPendingOperations();
-    void Send(const std::string& frame);
+    // Writes the whole frame in one gathered write.
+    void Send(const RpcOutgoingFrame& frame);
+    // Reads what the socket has, at least one byte, at most `count`.
+    std::size_t ReadSome(char* data, std::size_t count);
+    // A non-blocking transfer found the socket not ready: waits until it is,
+    // or raises RpcTransportError when the call's deadline passes first.
+    void AwaitSocket(SocketWait what);
     void ConnectTo(const boost::asio::ip::tcp::resolver::results_type& endpoints);
     void TakeOnConnection();
 
@@ -73,6 +102,10 @@ private:
     int encryptionType_ = 0;
     bool cancelPending_ = false;
     bool keepalive_ = false;
+    RpcChannelOptions options_;
+    // The call in progress: its method and when its reply must be in.
+    const std::string* method_ = nullptr;
+    std::chrono::steady_clock::time_point deadline_;
     // Bytes read from the socket but not yet taken by a reply.
     std::vector<char> readAhead_;
     std::size_t readAheadBegin_ = 0;

@@ -58,35 +58,59 @@ void CheckEncryptionType(int encryptionType) {
 }
 
 void ScrambleBuffer(char* bytes, std::size_t length, int encryptionType) {
+    ScrambleBufferFrom(bytes, length, encryptionType, 0);
+}
+
+void ScrambleBufferFrom(char* bytes, std::size_t length, int encryptionType, std::size_t position) {
     CheckEncryptionType(encryptionType);
     if (encryptionType == kRpcPlain) return;
     const std::string& key = TransportKey();
-    for (std::size_t i = 0; i < length; ++i) bytes[i] ^= key[i % key.size()];
+    std::size_t k = position % key.size();
+    for (std::size_t i = 0; i < length; ++i) {
+        bytes[i] ^= key[k];
+        if (++k == key.size()) k = 0;
+    }
 }
 
 void UnscrambleBuffer(char* bytes, std::size_t length, int encryptionType) {
     ScrambleBuffer(bytes, length, encryptionType);
 }
 
+void ThrowSerializeFailure(const google::protobuf::Message& message) {
+    if (message.IsInitialized()) {
+        ThrowRpcProtocolError(MessageStream::Create()
+                              << "Failed to serialize message '" << message.GetTypeName() << "'.");
+    }
+    ThrowRpcProtocolError(MessageStream::Create() << "Message '" << message.GetTypeName()
+                                                  << "' is partially initialized: "
+                                                  << message.InitializationErrorString());
+}
+
 void SerializeMessage(const google::protobuf::Message& message, char* buffer, std::size_t size) {
     if (size == 0) return;
     if (size > static_cast<std::size_t>(INT_MAX) ||
         !message.SerializePartialToArray(buffer, static_cast<int>(size))) {
-        if (message.IsInitialized()) {
-            ThrowRpcProtocolError(MessageStream::Create()
-                                  << "Failed to serialize message '" << message.GetTypeName() << "'.");
-        }
-        ThrowRpcProtocolError(MessageStream::Create()
-                              << "Message '" << message.GetTypeName()
-                              << "' is partially initialized: " << message.InitializationErrorString());
+        ThrowSerializeFailure(message);
     }
 }
 
+namespace {
+
+[[noreturn]] void ThrowParseFailure(const google::protobuf::Message& message) {
+    ThrowRpcProtocolError(MessageStream::Create() << "Failed to deserialize message '" << message.GetTypeName()
+                                                  << "'.");
+}
+
+}  // namespace
+
 void ParseMessage(google::protobuf::Message* message, const char* bytes, std::size_t size) {
     if (size > static_cast<std::size_t>(INT_MAX) || !message->ParseFromArray(bytes, static_cast<int>(size))) {
-        ThrowRpcProtocolError(MessageStream::Create()
-                              << "Failed to deserialize message '" << message->GetTypeName() << "'.");
+        ThrowParseFailure(*message);
     }
+}
+
+void ParseMessage(google::protobuf::Message* message, google::protobuf::io::ZeroCopyInputStream* stream) {
+    if (!message->ParseFromZeroCopyStream(stream)) ThrowParseFailure(*message);
 }
 
 int BodySizeOf(const google::protobuf::Message& message) {
@@ -96,29 +120,6 @@ int BodySizeOf(const google::protobuf::Message& message) {
                                                       << "' is too large (" << size << " bytes).");
     }
     return static_cast<int>(size);
-}
-
-void AppendFrame(std::string* out, const google::protobuf::Message& header,
-                 const google::protobuf::Message* body, std::size_t bodySize, int encryptionType) {
-    CheckEncryptionType(encryptionType);
-    const std::size_t headerSize = header.ByteSizeLong();
-    char digits[kRpcHeaderSizeDigits];
-    EncodeHeaderSize(headerSize, digits);
-
-    const std::size_t start = out->size();
-    out->resize(start + kRpcHeaderSizeDigits + headerSize + bodySize);
-    char* frame = &(*out)[start];
-    try {
-        std::copy(digits, digits + kRpcHeaderSizeDigits, frame);
-        SerializeMessage(header, frame + kRpcHeaderSizeDigits, headerSize);
-        if (bodySize != 0) SerializeMessage(*body, frame + kRpcHeaderSizeDigits + headerSize, bodySize);
-    } catch (...) {
-        out->resize(start);
-        throw;
-    }
-    ScrambleBuffer(frame, kRpcHeaderSizeDigits, encryptionType);
-    ScrambleBuffer(frame + kRpcHeaderSizeDigits, headerSize, encryptionType);
-    ScrambleBuffer(frame + kRpcHeaderSizeDigits + headerSize, bodySize, encryptionType);
 }
 
 std::string CutUtf8(const std::string& text, std::size_t maxBytes) {

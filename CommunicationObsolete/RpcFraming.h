@@ -17,6 +17,9 @@
 namespace google {
 namespace protobuf {
 class Message;
+namespace io {
+class ZeroCopyInputStream;
+}  // namespace io
 }  // namespace protobuf
 }  // namespace google
 
@@ -27,8 +30,12 @@ enum RpcEncryptionType {
 
 constexpr std::size_t kRpcHeaderSizeDigits = 3;
 constexpr std::size_t kRpcMaxHeaderSize = 999;
-// Socket reads and writes move at most this many bytes at a time.
-constexpr std::size_t kRpcTransferPiece = 65536;
+// A receive buffer that outgrows its first chunk grows by at least this
+// much at a time.
+constexpr std::size_t kRpcBufferGrowth = 65536;
+// What one system call of a transfer may move at most: all that the socket
+// takes, rather than the I/O library's default of 64 KiB.
+constexpr std::size_t kRpcUnlimitedTransfer = std::size_t(1) << 30;
 // Both ends read small parts of a frame into a read-ahead buffer of this
 // size, so that the digits, the header and a small body take one system
 // call; parts at least this large are read straight into place.
@@ -36,6 +43,11 @@ constexpr std::size_t kRpcReadAhead = 8192;
 // A buffer that grew beyond this for one large frame is given back once the
 // frame is done with.
 constexpr std::size_t kRpcKeptCapacity = 8192;
+// The largest body either end takes by default: well above any real message
+// (session lists of a big backup run to megabytes), far below what a peer
+// could make us hold. A frame announcing more closes the connection. Servers
+// and channels take another limit through their options.
+constexpr std::size_t kRpcDefaultMaxBodySize = 64 * 1024 * 1024;
 // The liveness check's method. It is one-way: the server sends no reply to
 // it, whether it succeeded or not, and the client reads none.
 constexpr char kRpcPingMethod[] = "Ping";
@@ -53,25 +65,28 @@ int DecodeHeaderSize(const char* digits);
 // RpcInternalError for any other type. Unscrambling is the same operation.
 void ScrambleBuffer(char* bytes, std::size_t length, int encryptionType);
 void UnscrambleBuffer(char* bytes, std::size_t length, int encryptionType);
+// The same for a piece of a part whose first byte is byte `position` of the
+// part (a part read in pieces).
+void ScrambleBufferFrom(char* bytes, std::size_t length, int encryptionType, std::size_t position);
 // RpcInternalError unless the type is 0 or 1.
 void CheckEncryptionType(int encryptionType);
 
 // Writes `message` into exactly `size` bytes (nothing for 0) without checking
 // required fields. RpcProtocolError when it does not fit.
 void SerializeMessage(const google::protobuf::Message& message, char* buffer, std::size_t size);
+// The RpcProtocolError of a message that could not be written: "Failed to
+// serialize message '<type>'." when all its required fields are present,
+// else "Message '<type>' is partially initialized: <missing fields>".
+[[noreturn]] void ThrowSerializeFailure(const google::protobuf::Message& message);
 // Parses exactly `size` bytes into `message`. RpcProtocolError on malformed
 // bytes or missing required fields.
 void ParseMessage(google::protobuf::Message* message, const char* bytes, std::size_t size);
+// The same for the bytes of `stream`, to its end.
+void ParseMessage(google::protobuf::Message* message, google::protobuf::io::ZeroCopyInputStream* stream);
 
 // The encoded size of `message` as a body size. RpcProtocolError when it does
 // not fit the header's 32-bit field.
 int BodySizeOf(const google::protobuf::Message& message);
-
-// Appends one whole frame to `out`: the digits of the header's size, the
-// header and `bodySize` bytes of `body` (nothing when 0), each scrambled from
-// key byte 0. Checks the type and the header size before appending anything.
-void AppendFrame(std::string* out, const google::protobuf::Message& header,
-                 const google::protobuf::Message* body, std::size_t bodySize, int encryptionType);
 
 // The longest prefix of `text` of at most `maxBytes` bytes that does not end
 // inside a UTF-8 sequence.

@@ -1,30 +1,18 @@
 #include "CommunicationObsolete/RpcRequestReader.h"
 
-#include <algorithm>
-
 #include "CommunicationObsolete/RpcExceptions.h"
-#include "CommunicationObsolete/RpcFraming.h"
 
-RpcRequestReader::RpcRequestReader(int encryptionType) : encryptionType_(encryptionType) {
+RpcRequestReader::RpcRequestReader(int encryptionType, std::size_t maxBodySize)
+    : encryptionType_(encryptionType), maxBodySize_(maxBodySize) {
     CheckEncryptionType(encryptionType);
     Restart();
-}
-
-void RpcRequestReader::ResizeBuffer(std::size_t size) {
-    if (buffer_.capacity() > kRpcKeptCapacity && size < buffer_.capacity()) {
-        std::vector<char> fresh;
-        fresh.reserve(kRpcKeptCapacity);
-        buffer_.swap(fresh);
-    }
-    buffer_.resize(size);
 }
 
 void RpcRequestReader::Restart() {
     stage_ = Stage::Digits;
     header_.reset();
-    expected_ = kRpcHeaderSizeDigits;
-    filled_ = 0;
-    ResizeBuffer(kRpcHeaderSizeDigits);
+    buffer_.Release(kRpcKeptCapacity);
+    buffer_.Expect(kRpcHeaderSizeDigits);
 }
 
 char* RpcRequestReader::PrepareRead(std::size_t* count) {
@@ -32,14 +20,9 @@ char* RpcRequestReader::PrepareRead(std::size_t* count) {
         // Whatever arrives now lies beyond the request; give it room so that
         // Commit can report it.
         *count = 1;
-        if (buffer_.size() < expected_ + 1) buffer_.resize(expected_ + 1);
-        return buffer_.data() + expected_;
+        return &beyond_;
     }
-    *count = std::min(expected_ - filled_, kRpcTransferPiece);
-    // The buffer grows only by what the next read brings, so that a size
-    // announced by the peer costs memory only as its bytes arrive.
-    if (buffer_.size() < filled_ + *count) buffer_.resize(filled_ + *count);
-    return buffer_.data() + filled_;
+    return buffer_.Room(count);
 }
 
 bool RpcRequestReader::Commit(std::size_t count) {
@@ -47,36 +30,36 @@ bool RpcRequestReader::Commit(std::size_t count) {
         if (count == 0) return true;
         ThrowRpcProtocolError(MessageStream::Create() << "Received data beyond request message.");
     }
-    filled_ += std::min(count, expected_ - filled_);
-    if (filled_ < expected_) return false;
+    buffer_.Commit(count);
+    if (!buffer_.IsComplete()) return false;
     return PartComplete();
 }
 
 bool RpcRequestReader::PartComplete() {
-    UnscrambleBuffer(buffer_.data(), expected_, encryptionType_);
+    buffer_.Unscramble(encryptionType_);
     switch (stage_) {
     case Stage::Digits: {
-        const int headerSize = DecodeHeaderSize(buffer_.data());
+        const int headerSize = DecodeHeaderSize(buffer_.Contiguous());
         // A header always holds the method name and size, so "000" cannot
         // start a request.
         if (headerSize == 0) ThrowRpcProtocolError(MessageStream::Create() << "Header size cannot be zero.");
         stage_ = Stage::Header;
-        expected_ = static_cast<std::size_t>(headerSize);
-        filled_ = 0;
-        ResizeBuffer(expected_);
+        buffer_.Expect(static_cast<std::size_t>(headerSize));
         return false;
     }
     case Stage::Header: {
         header_ = std::make_unique<Rpc::RequestHeader>();
-        ParseMessage(header_.get(), buffer_.data(), expected_);
+        buffer_.ParseInto(header_.get());
         const int bodySize = header_->header().messagesize();
         if (bodySize < 0) {
             ThrowRpcProtocolError(MessageStream::Create() << "Invalid message size (" << bodySize << ").");
         }
-        expected_ = static_cast<std::size_t>(bodySize);
-        filled_ = 0;
-        ResizeBuffer(std::min(expected_, kRpcTransferPiece));
-        if (expected_ == 0) {
+        if (static_cast<std::size_t>(bodySize) > maxBodySize_) {
+            ThrowRpcProtocolError(MessageStream::Create() << "Message size (" << bodySize
+                                                          << ") is above the limit (" << maxBodySize_ << ").");
+        }
+        buffer_.Expect(static_cast<std::size_t>(bodySize));
+        if (bodySize == 0) {
             stage_ = Stage::Complete;
             return true;
         }

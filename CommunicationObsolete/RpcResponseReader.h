@@ -5,23 +5,27 @@
 #include <cstddef>
 #include <string>
 
-namespace google {
-namespace protobuf {
-class Message;
-}  // namespace protobuf
-}  // namespace google
+#include "CommunicationObsolete/RpcFraming.h"
+#include "CommunicationObsolete/RpcReceiveBuffer.h"
 
 // Where a blocking reader gets its raw bytes from.
 class RpcByteSource {
 public:
     virtual ~RpcByteSource();
+    // Waits for bytes and puts what there is, at least 1 and at most `count`
+    // (more than 0), into `data`; returns how many. Throws RpcTransportError
+    // when none can come (the end of the stream included).
+    virtual std::size_t ReceiveSome(char* data, std::size_t count) = 0;
     // Fills `data` with exactly `count` bytes or throws RpcTransportError.
-    virtual void Receive(char* data, std::size_t count) = 0;
+    void Receive(char* data, std::size_t count);
 };
 
 class RpcResponseReader {
 public:
-    RpcResponseReader(RpcByteSource& source, int encryptionType);
+    // A reply whose header announces a body of more than `maxBodySize` bytes
+    // is a protocol error that loses the framing.
+    RpcResponseReader(RpcByteSource& source, int encryptionType,
+                      std::size_t maxBodySize = kRpcDefaultMaxBodySize);
 
     // Reads exactly `count` bytes and unscrambles them from key byte 0.
     void ReadBytes(char* buffer, std::size_t count);
@@ -29,6 +33,10 @@ public:
     int ReadHeaderSize();
     // Reads `size` bytes and parses them into `message`; for 0 reads nothing
     // and leaves the message as it is. A negative size is a protocol error.
+    // The bytes go into a buffer that grows as they arrive, and the parser
+    // reads them there while the rest is still on its way. Bytes that do not
+    // parse are read to their end all the same before the error is raised,
+    // so that the next reply starts where it should.
     void ReadMessage(google::protobuf::Message* message, int size);
 
     // Reads one reply: on success its body goes into `response`; a failed
@@ -42,11 +50,11 @@ public:
     bool InSync() const { return inSync_; }
 
 private:
-    // Reads `size` bytes of one part, growing the buffer only as bytes
-    // arrive, and unscrambles them.
-    std::string ReadPart(std::size_t size);
+    class ArrivingPart;
 
     RpcByteSource& source_;
     int encryptionType_;
+    std::size_t maxBodySize_;
     bool inSync_ = true;
+    RpcReceiveBuffer buffer_;
 };

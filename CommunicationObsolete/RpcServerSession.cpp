@@ -58,8 +58,8 @@ void SetFailure(Rpc::ResponseHeader* reply, int code, const std::string& text,
 
 }  // namespace
 
-bool ServeRpcRequest(google::protobuf::Service& service, const Rpc::RequestHeader& header, const char* body,
-                     std::size_t bodySize, int encryptionType, std::string* reply) {
+bool ServeRpcRequest(google::protobuf::Service& service, const Rpc::RequestHeader& header,
+                     const RpcReceiveBuffer& body, int encryptionType, RpcOutgoingFrame* reply) {
     const std::string& name = header.header().methodname();
     const google::protobuf::MethodDescriptor* method = service.GetDescriptor()->FindMethodByName(name);
 
@@ -72,7 +72,7 @@ bool ServeRpcRequest(google::protobuf::Service& service, const Rpc::RequestHeade
     if (method != nullptr) {
         try {
             std::unique_ptr<google::protobuf::Message> request(service.GetRequestPrototype(method).New());
-            if (bodySize != 0) ParseMessage(request.get(), body, bodySize);
+            if (body.Size() != 0) body.ParseInto(request.get());
             response.reset(service.GetResponsePrototype(method).New());
             RpcCallController controller;
             service.CallMethod(method, &controller, request.get(), response.get(), nullptr);
@@ -96,21 +96,31 @@ bool ServeRpcRequest(google::protobuf::Service& service, const Rpc::RequestHeade
     if (name == kRpcPingMethod) return false;
 
     FitReplyHeader(&replyHeader);
-    reply->clear();
     const std::size_t responseSize = static_cast<std::size_t>(replyHeader.header().messagesize());
-    AppendFrame(reply, replyHeader, response.get(), responseSize, encryptionType);
+    reply->Build(replyHeader, response.get(), responseSize, encryptionType);
+    // Long fields of the response go out from its own memory.
+    reply->KeepBody(std::move(response));
     return true;
 }
 
 RpcServerSession::RpcServerSession(RpcConnectionTable* connections,
-                                   std::shared_ptr<google::protobuf::Service> service, std::shared_ptr<Socket> socket)
+                                   std::shared_ptr<google::protobuf::Service> service, std::shared_ptr<Socket> socket,
+                                   std::size_t maxBodySize)
+    : RpcServerSession(connections, std::move(service), socket, maxBodySize, socket->remote_endpoint().address()) {}
+
+RpcServerSession::RpcServerSession(RpcConnectionTable* connections,
+                                   std::shared_ptr<google::protobuf::Service> service, std::shared_ptr<Socket> socket,
+                                   std::size_t maxBodySize, const boost::asio::ip::address& peer)
     : connections_(connections),
       service_(std::move(service)),
       socket_(std::move(socket)),
-      peerAddress_(socket_->remote_endpoint().address().to_string()),
-      encryptionType_(EncryptionTypeFor(socket_->remote_endpoint().address())),
-      reader_(encryptionType_),
-      incoming_(kRpcReadAhead) {}
+      peerAddress_(peer.to_string()),
+      encryptionType_(EncryptionTypeFor(peer)),
+      reader_(encryptionType_, maxBodySize),
+      incoming_(kRpcReadAhead) {
+    // A write that cannot go at once must not hold up the I/O thread.
+    socket_->non_blocking(true);
+}
 
 void RpcServerSession::Start() {
     auto self = shared_from_this();
@@ -173,20 +183,32 @@ void RpcServerSession::ProcessData() {
 
 bool RpcServerSession::Advance(std::size_t count) {
     if (!reader_.Commit(count)) return true;
-    if (ServeRpcRequest(*service_, reader_.GetHeader(), reader_.GetBody(), reader_.GetBodySize(), encryptionType_,
-                        &reply_)) {
-        StartWrite();
+    if (!ServeRpcRequest(*service_, reader_.GetHeader(), reader_.GetBody(), encryptionType_, &reply_)) {
+        // A one-way call: on with the next request.
+        reader_.Restart();
+        return true;
+    }
+    // Most replies fit the socket's send buffer: written at once, they need
+    // no round through the I/O service. What does not go at once, or fails,
+    // goes through the asynchronous write.
+    boost::system::error_code error;
+    const std::size_t sent = socket_->write_some(reply_.Buffers(), error);
+    if (error || sent < reply_.Size()) {
+        StartWrite(error ? 0 : sent);
         return false;
     }
-    // A one-way call: on with the next request.
-    reader_.Restart();
+    FinishReply();
     return true;
 }
 
-void RpcServerSession::StartWrite() {
+void RpcServerSession::StartWrite(std::size_t sent) {
     auto self = shared_from_this();
-    boost::asio::async_write(*socket_, boost::asio::buffer(reply_),
-                             [self](const boost::system::error_code& error, std::size_t) { self->OnWrite(error); });
+    // The rest of the digits, header and body in one gathered write, as
+    // much of it at a time as the socket takes.
+    boost::asio::async_write(
+        *socket_, reply_.BuffersFrom(sent),
+        [](const boost::system::error_code& error, std::size_t) { return error ? 0 : kRpcUnlimitedTransfer; },
+        [self](const boost::system::error_code& error, std::size_t) { self->OnWrite(error); });
 }
 
 void RpcServerSession::OnWrite(const boost::system::error_code& error) {
@@ -195,20 +217,16 @@ void RpcServerSession::OnWrite(const boost::system::error_code& error) {
         return;
     }
     try {
-        Restart();
+        FinishReply();
+        ProcessData();  // bytes that came with the last request, then more
     } catch (const std::exception& e) {
         Close(e.what());
     }
 }
 
-void RpcServerSession::Restart() {
-    if (reply_.capacity() > kRpcKeptCapacity) {
-        std::string().swap(reply_);
-    } else {
-        reply_.clear();
-    }
+void RpcServerSession::FinishReply() {
+    reply_.Clear(kRpcKeptCapacity);
     reader_.Restart();
-    ProcessData();  // bytes that came with the last request, then more
 }
 
 void RpcServerSession::Close(const std::string& reason) {

@@ -14,17 +14,20 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <google/protobuf/service.h>
 
+#include "CommunicationObsolete/RpcFraming.h"
+#include "CommunicationObsolete/RpcOutgoingFrame.h"
 #include "CommunicationObsolete/RpcRequestReader.h"
 
 class ILogger;
 class RpcConnectionTable;
 
-// Serves one complete request with `service` and builds its reply frame into
-// `reply`. Returns false when no reply goes out: a "Ping" is one-way, whether
-// it succeeded or not. Error texts are cut (at a UTF-8 boundary) so that the
-// reply header always fits in three size digits.
-bool ServeRpcRequest(google::protobuf::Service& service, const Rpc::RequestHeader& header, const char* body,
-                     std::size_t bodySize, int encryptionType, std::string* reply);
+// Serves one complete request (its header and its unscrambled body) with
+// `service` and builds its reply frame into `reply`. Returns false when no
+// reply goes out: a "Ping" is one-way, whether it succeeded or not. Error
+// texts are cut (at a UTF-8 boundary) so that the reply header always fits in
+// three size digits.
+bool ServeRpcRequest(google::protobuf::Service& service, const Rpc::RequestHeader& header,
+                     const RpcReceiveBuffer& body, int encryptionType, RpcOutgoingFrame* reply);
 
 // The liveness check of a connection's service: its "Ping" method called
 // with an empty request. False without a service or when the call raises; a
@@ -40,9 +43,10 @@ public:
     // Reads the peer's address (a failure raises boost::system::system_error).
     // `connections` is the table that ends the connection when it fails; it
     // outlives the session's use of it (the server closes every socket, so
-    // every pending operation ends, before it goes).
+    // every pending operation ends, before it goes). A request announcing a
+    // body of more than `maxBodySize` bytes closes the connection.
     RpcServerSession(RpcConnectionTable* connections, std::shared_ptr<google::protobuf::Service> service,
-                     std::shared_ptr<Socket> socket);
+                     std::shared_ptr<Socket> socket, std::size_t maxBodySize = kRpcDefaultMaxBodySize);
 
     // Starts reading the first request (on the I/O thread).
     void Start();
@@ -57,6 +61,9 @@ public:
     int GetEncryptionType() const { return encryptionType_; }
 
 private:
+    RpcServerSession(RpcConnectionTable* connections, std::shared_ptr<google::protobuf::Service> service,
+                     std::shared_ptr<Socket> socket, std::size_t maxBodySize, const boost::asio::ip::address& peer);
+
     void StartRead();
     void OnRead(const boost::system::error_code& error, std::size_t count, bool direct);
     // Hands the read-ahead bytes to the reader; serves each request that
@@ -65,9 +72,11 @@ private:
     // The reader took `count` bytes; serves the request when it is complete.
     // False when a reply is being written.
     bool Advance(std::size_t count);
-    void StartWrite();
+    // Writes the reply from byte `sent` on.
+    void StartWrite(std::size_t sent);
     void OnWrite(const boost::system::error_code& error);
-    void Restart();
+    // The reply is out: back to awaiting the next request.
+    void FinishReply();
     void Close(const std::string& reason);
 
     RpcConnectionTable* connections_;
@@ -82,5 +91,5 @@ private:
     std::vector<char> incoming_;
     std::size_t incomingBegin_ = 0;
     std::size_t incomingEnd_ = 0;
-    std::string reply_;
+    RpcOutgoingFrame reply_;
 };

@@ -2,8 +2,7 @@
 // What the transport asks of the system's sockets and threads beyond plain
 // reads and writes.
 
-#include <string>
-#include <vector>
+#include <chrono>
 
 #include <boost/asio/ip/tcp.hpp>
 
@@ -20,17 +19,17 @@ void EnableNoDelay(boost::asio::ip::tcp::socket& socket);
 // 127.0.0.0/8, ::1, and 127.0.0.0/8 mapped into IPv6.
 bool IsLoopbackAddress(const boost::asio::ip::address& address);
 
-// The owners (uids) of the listening sockets that would take a connection to
-// `address`:`port`, found in the text of a /proc/net/tcp (ipv6 false) or
-// /proc/net/tcp6 (ipv6 true) table: rows in LISTEN state on that port whose
-// local address is `address`, the unspecified address, or its IPv4-mapped
-// form. Rows that do not parse are skipped.
-std::vector<unsigned long> FindListenerUids(const std::string& table, bool ipv6,
-                                            const boost::asio::ip::address& address, unsigned short port);
+// Any thread: the listening socket stops taking connections at once. A
+// client that connects afterwards is refused, one still waiting in the
+// backlog is reset. The descriptor stays open, so that the thread that runs
+// the acceptor's pending accept sees it end and no other file can take its
+// number meanwhile; that thread (or the acceptor's owner) closes it.
+void StopListening(boost::asio::ip::tcp::acceptor& acceptor);
 
-// Before anything is sent to a loopback peer: the socket listening there must
-// belong to root or to this process's user, so that what we send (user names
-// and passwords among it) never reaches another user's program. Raises
-// RpcTransportError when it belongs to someone else or cannot be found.
-// Does nothing for other peers.
-void CheckLoopbackListener(const boost::asio::ip::tcp::endpoint& peer);
+enum class SocketWait { kRead, kWrite };
+
+// Waits until the socket can be read (kRead: bytes, the end of the stream or
+// an error are there) or written (kWrite) without blocking, or until
+// `deadline`. False when the deadline came first.
+bool WaitForSocket(boost::asio::ip::tcp::socket& socket, SocketWait what,
+                   std::chrono::steady_clock::time_point deadline);

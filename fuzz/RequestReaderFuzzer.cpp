@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the server's request reader, as the connection's
 // reads would: the first byte picks the encryption type and the size of every
-// read, the rest is the stream. Every failure must be an RPC exception.
+// read, the rest is the stream. Each complete body is parsed as a server
+// would. Every failure must be an RPC exception.
 
 #include <algorithm>
 #include <cstddef>
@@ -8,6 +9,7 @@
 
 #include "CommunicationObsolete/RpcExceptions.h"
 #include "CommunicationObsolete/RpcRequestReader.h"
+#include "RpcHeader.pb.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
@@ -26,9 +28,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::copy(data + used, data + used + count, place);
             used += count;
             if (reader.Commit(count)) {
-                // Touch what a server would use, then go on with the next.
-                volatile std::size_t sink = reader.GetHeader().header().methodname().size() + reader.GetBodySize();
+                // Use what a server would, then go on with the next.
+                volatile std::size_t sink = reader.GetHeader().header().methodname().size();
                 (void)sink;
+                try {
+                    // Any message will do as the request; this one has
+                    // required fields.
+                    Rpc::Header request;
+                    reader.GetBody().ParseInto(&request);
+                } catch (const RpcProtocolError&) {
+                    // An error reply; the connection goes on.
+                }
                 reader.Restart();
             }
         }

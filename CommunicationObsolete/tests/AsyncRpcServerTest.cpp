@@ -50,13 +50,15 @@ std::string FailedReply(const std::string& method, int code, const std::string& 
 class AsyncRpcServerTest : public ::testing::Test {
 protected:
     void Start(std::function<std::shared_ptr<google::protobuf::Service>()> make = nullptr,
-               bool checkDeadConnections = false, const std::string& address = "") {
+               bool checkDeadConnections = false, const std::string& address = "",
+               const RpcServerOptions& options = RpcServerOptions()) {
         if (!make) make = [] { return std::make_shared<rpctest::TestService>(); };
         handler = std::make_shared<rpctest::RecordingHandler>();
         factory = std::make_shared<rpctest::RecordingFactory>(make);
-        server = address.empty()
-                     ? std::make_shared<AsyncRpcServer>(factory, "0", checkDeadConnections, true, handler)
-                     : std::make_shared<AsyncRpcServer>(factory, address, "0", checkDeadConnections, true, handler);
+        server = address.empty() ? std::make_shared<AsyncRpcServer>(factory, "0", checkDeadConnections, true, handler,
+                                                                    options)
+                                 : std::make_shared<AsyncRpcServer>(factory, address, "0", checkDeadConnections, true,
+                                                                    handler, options);
         port = server->GetPort();
         done = std::async(std::launch::async, [this] { server->Run(); });
     }
@@ -218,8 +220,9 @@ TEST(ServeRpcRequestTest, ReplyHeaderFitsEvenForAHugeUnknownMethodName) {
     Rpc::RequestHeader header;
     header.mutable_header()->set_methodname(std::string(990, 'n'));
     header.mutable_header()->set_messagesize(0);
-    std::string reply;
-    ASSERT_TRUE(ServeRpcRequest(service, header, nullptr, 0, kRpcPlain, &reply));
+    RpcOutgoingFrame frame;
+    ASSERT_TRUE(ServeRpcRequest(service, header, RpcReceiveBuffer(), kRpcPlain, &frame));
+    const std::string reply = frame.ToString();
     const int size = DecodeHeaderSize(reply.data());
     ASSERT_EQ(reply.size(), 3u + size);
     Rpc::ResponseHeader parsed;
@@ -236,6 +239,9 @@ TEST_F(AsyncRpcServerTest, BadInputClosesOnlyThatConnection) {
     Rpc::RequestHeader huge;
     huge.mutable_header()->set_methodname("Echo");
     huge.mutable_header()->set_messagesize(2147483647);
+    Rpc::RequestHeader large;  // within the limit
+    large.mutable_header()->set_methodname("Echo");
+    large.mutable_header()->set_messagesize(60 * 1024 * 1024);
     const struct {
         const char* name;
         std::string bytes;
@@ -248,7 +254,9 @@ TEST_F(AsyncRpcServerTest, BadInputClosesOnlyThatConnection) {
         {"negative size", rpctest::Frame(negative.SerializePartialAsString(), ""), false,
          "Invalid message size (-1)."},
         {"junk", std::string(10 * 1024 * 1024, 'x'), false, "Header size contains non-ASCII symbols."},
-        {"huge body then hang-up", rpctest::Frame(huge.SerializePartialAsString(), std::string(10 * 1024 * 1024, 'j')),
+        {"body above the limit", rpctest::Frame(huge.SerializePartialAsString(), std::string(10 * 1024 * 1024, 'j')),
+         false, "Message size (2147483647) is above the limit (67108864)."},
+        {"large body then hang-up", rpctest::Frame(large.SerializePartialAsString(), std::string(10 * 1024 * 1024, 'j')),
          true, "End of file"},
         {"truncated header", "010\x0a\x08", true, "End of file"},
     };
@@ -280,6 +288,64 @@ TEST_F(AsyncRpcServerTest, BadInputClosesOnlyThatConnection) {
 
     RpcClientChannel channel("127.0.0.1", std::to_string(port), false);
     EXPECT_EQ("server goes on", Echo(channel, "server goes on"));
+}
+
+// The server's limit refuses a request at its header and closes only that
+// connection; the client's own limit does the same to a reply, and the
+// channel's next call connects anew.
+TEST_F(AsyncRpcServerTest, BodiesAboveTheLimitsCloseTheirConnectionOnly) {
+    RpcServerOptions limits;
+    limits.maxBodySize = 2000;
+    Start(nullptr, false, "", limits);
+    RpcClientChannel channel("127.0.0.1", std::to_string(port), false);
+    const std::string fits(1900, 'b');
+    EXPECT_EQ("within", Echo(channel, "within", fits));
+
+    RawConnection peer = rpctest::RawConnect("127.0.0.1", port);
+    const std::string body = rpctest::EchoBody(std::string(2001, 'x'));
+    ASSERT_TRUE(peer.Write(rpctest::RequestFrame("Echo", body)));
+    EXPECT_TRUE(peer.WaitClosed());
+    ASSERT_TRUE(handler->WaitFor(handler->disconnected, 1));
+    EXPECT_EQ("127.0.0.1|Message size (" + std::to_string(body.size()) + ") is above the limit (2000).",
+              handler->Snapshot(handler->disconnected).back());
+    EXPECT_EQ("still served", Echo(channel, "still served", fits));
+
+    RpcChannelOptions small;
+    small.maxBodySize = 1000;
+    RpcClientChannel limited("127.0.0.1", std::to_string(port), false, small);
+    RpcTest::TestService_Stub stub(&limited);
+    RpcTest::EchoRequest request;
+    request.set_text("too much");
+    request.set_blob(fits);
+    RpcTest::EchoResponse response;
+    try {
+        stub.Echo(nullptr, &request, &response, nullptr);
+        ADD_FAILURE() << "no exception";
+    } catch (const RpcProtocolError& e) {
+        EXPECT_EQ(0u, std::string(e.what()).find("Size (")) << e.what();
+        EXPECT_NE(std::string::npos, std::string(e.what()).find(" of message 'RpcTest.EchoResponse' is above the limit (1000)."))
+            << e.what();
+    }
+    EXPECT_FALSE(limited.IsConnected());
+    EXPECT_EQ("small again", Echo(limited, "small again"));
+}
+
+// Stop closes the listening socket first: nobody connects to a server that
+// no longer serves.
+TEST_F(AsyncRpcServerTest, StopRefusesNewConnections) {
+    Start();
+    RpcClientChannel channel("127.0.0.1", std::to_string(port), false);
+    EXPECT_EQ("before", Echo(channel, "before"));
+    server->Stop();
+    ASSERT_EQ(std::future_status::ready, done.wait_for(std::chrono::seconds(5)));
+    RpcClientChannel late("127.0.0.1", std::to_string(port), false);
+    try {
+        late.Connect();
+        ADD_FAILURE() << "connected after Stop";
+    } catch (const RpcTransportError& e) {
+        EXPECT_STREQ("Cannot connect to 127.0.0.1", e.what());
+    }
+    EXPECT_TRUE(handler->Snapshot(handler->errors).empty());
 }
 
 TEST_F(AsyncRpcServerTest, ServesSeveralClientsAtOnce) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CommunicationObsolete/RpcChannelFactory.h"
 #include "CommunicationObsolete/RpcExceptions.h"
 #include "CommunicationObsolete/RpcFraming.h"
 #include "RpcTestSupport.h"
@@ -142,6 +143,15 @@ std::string FailedReply(const std::string& text, Rpc::ResponseHeader::ExceptionT
     return rpctest::Frame(header.SerializePartialAsString(), "");
 }
 
+// A successful reply header announcing `size` bytes of body, without them.
+std::string Announcing(int size) {
+    Rpc::ResponseHeader header;
+    header.mutable_header()->set_methodname("Echo");
+    header.mutable_header()->set_messagesize(size);
+    header.set_succeeded(true);
+    return rpctest::Frame(header.SerializePartialAsString(), "");
+}
+
 TEST(RpcClientChannelTest, RepliesMapToErrorsAndDecideTheConnection) {
     const ReplyCase cases[] = {
         {"logical", FailedReply("refused", Rpc::ResponseHeader::RpcLogicalError, 401), false, Kind::Logical,
@@ -156,6 +166,8 @@ TEST(RpcClientChannelTest, RepliesMapToErrorsAndDecideTheConnection) {
         {"closed mid-body", rpctest::SuccessReply("Echo", rpctest::EchoBody("long enough")).substr(0, 25), true,
          Kind::Transport, "read failed: End of file", false},
         {"closed at once", "", true, Kind::Transport, "read failed: End of file", false},
+        {"body above the limit", Announcing(100 * 1024 * 1024), false, Kind::Protocol,
+         "Size (104857600) of message 'RpcTest.EchoResponse' is above the limit (67108864).", false},
     };
     for (const auto& c : cases) {
         RawListener listener;
@@ -193,6 +205,71 @@ TEST(RpcClientChannelTest, RepliesMapToErrorsAndDecideTheConnection) {
             ASSERT_TRUE(Ready(next));
             EXPECT_THROW(next.get(), RpcTransportError);
         }
+    }
+}
+
+// With a reply time-out, a service that never answers, stops half-way or
+// does not even read holds a call no longer than that: the channel closes
+// its connection and raises a transport error, and the next call connects
+// anew.
+TEST(RpcClientChannelTest, ReplyTimeOutEndsACallWithoutAReply) {
+    const struct {
+        const char* name;
+        bool accept;              // else the listener never takes the connection
+        std::string reply;        // what the peer sends back
+        std::size_t requestBlob;  // large enough to fill the socket buffers
+    } cases[] = {
+        {"silent listener", false, "", 0},
+        {"half a reply", true, rpctest::SuccessReply("Echo", rpctest::EchoBody("cut short")).substr(0, 12), 0},
+        {"request never read", false, "", 32 * 1024 * 1024},
+    };
+    const std::chrono::milliseconds timeout(300);
+    for (const auto& c : cases) {
+        RawListener listener;
+        RpcChannelOptions options;
+        options.replyTimeout = timeout;
+        auto channel = RpcChannelFactory().CreateChannel("127.0.0.1", listener.PortText(), false, options);
+        const auto start = std::chrono::steady_clock::now();
+        auto call = std::async(std::launch::async, [&channel, &c] {
+            RpcTest::TestService_Stub stub(channel.get());
+            RpcTest::EchoRequest request;
+            request.set_text("anyone there");
+            if (c.requestBlob != 0) request.set_blob(std::string(c.requestBlob, 'b'));
+            RpcTest::EchoResponse response;
+            stub.Echo(nullptr, &request, &response, nullptr);
+        });
+        RawConnection peer;
+        if (c.accept) {
+            peer = listener.Accept();
+            ASSERT_TRUE(peer.IsOpen()) << c.name;
+            peer.Read(rpctest::RequestFrame("Echo", rpctest::EchoBody("anyone there")).size());
+            peer.Write(c.reply);
+        }
+        ASSERT_TRUE(Ready(call)) << c.name;
+        try {
+            call.get();
+            ADD_FAILURE() << c.name << ": no exception";
+        } catch (const RpcTransportError& e) {
+            EXPECT_STREQ("No complete reply to 'Echo' within 300 ms.", e.what()) << c.name;
+        }
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(took, timeout) << c.name;
+        EXPECT_LT(took, timeout + std::chrono::seconds(3)) << c.name;
+        EXPECT_FALSE(channel->IsConnected()) << c.name;
+        if (!peer.IsOpen()) peer = listener.Accept();
+        EXPECT_TRUE(peer.WaitClosed()) << c.name;
+
+        // The next call connects anew and gets its reply.
+        auto next = CallEcho(*channel, "again");
+        RawConnection second = listener.Accept();
+        ASSERT_TRUE(second.IsOpen()) << c.name;
+        const std::string expected = rpctest::RequestFrame("Echo", rpctest::EchoBody("again"));
+        EXPECT_EQ(expected, second.Read(expected.size())) << c.name;
+        RpcTest::EchoResponse reply;
+        reply.set_text("here");
+        ASSERT_TRUE(second.Write(rpctest::SuccessReply("Echo", reply.SerializeAsString())));
+        ASSERT_TRUE(Ready(next)) << c.name;
+        EXPECT_EQ("here", next.get().text()) << c.name;
     }
 }
 

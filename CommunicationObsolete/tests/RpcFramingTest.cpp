@@ -55,6 +55,13 @@ TEST(RpcFramingTest, ScramblingUsesTheConfiguredKeyFromByteZero) {
     UnscrambleBuffer(body.data(), body.size(), kRpcScrambled);
     EXPECT_EQ(std::string(12, '\0'), body);
 
+    // A part scrambled in pieces: each piece goes on from its position.
+    std::string pieces(23, '\0');
+    ScrambleBufferFrom(pieces.data(), 4, kRpcScrambled, 0);
+    ScrambleBufferFrom(pieces.data() + 4, 13, kRpcScrambled, 4);
+    ScrambleBufferFrom(pieces.data() + 17, 6, kRpcScrambled, 17);
+    EXPECT_EQ(key + key + key.substr(0, 3), pieces);
+
     std::string plain = "abc";
     ScrambleBuffer(plain.data(), plain.size(), kRpcPlain);
     EXPECT_EQ("abc", plain);
@@ -69,40 +76,6 @@ TEST(RpcFramingTest, EncryptionTypeByPeer) {
     EXPECT_EQ(kRpcScrambled, EncryptionTypeFor(make_address("127.0.0.2")));
     EXPECT_EQ(kRpcScrambled, EncryptionTypeFor(make_address("::1")));
     EXPECT_EQ(kRpcScrambled, EncryptionTypeFor(make_address("10.1.2.3")));
-}
-
-TEST(RpcFramingTest, AppendFrameWritesDigitsHeaderAndBodyEachScrambledFromKeyStart) {
-    const std::string body = rpctest::EchoBody("hello world!");
-    RpcTest::EchoRequest request;
-    ASSERT_TRUE(request.ParseFromString(body));
-    Rpc::RequestHeader header;
-    header.mutable_header()->set_methodname("Echo");
-    header.mutable_header()->set_messagesize(static_cast<int>(body.size()));
-
-    for (bool scrambled : {false, true}) {
-        std::string frame = "prefix";
-        AppendFrame(&frame, header, &request, body.size(), scrambled ? kRpcScrambled : kRpcPlain);
-        EXPECT_EQ("prefix" + rpctest::RequestFrame("Echo", body, scrambled), frame) << scrambled;
-    }
-    // By hand: "010", then field 1 {field 1 "Echo", field 2 = 0}.
-    Rpc::RequestHeader empty;
-    empty.mutable_header()->set_methodname("Echo");
-    empty.mutable_header()->set_messagesize(0);
-    std::string frame;
-    AppendFrame(&frame, empty, nullptr, 0, kRpcPlain);
-    EXPECT_EQ(std::string("010\x0a\x08\x0a\x04" "Echo\x10\x00", 13), frame);
-}
-
-TEST(RpcFramingTest, AppendFrameChecksBeforeWritingAnything) {
-    Rpc::RequestHeader header;
-    header.mutable_header()->set_methodname(std::string(1000, 'm'));
-    header.mutable_header()->set_messagesize(0);
-    std::string frame = "keep";
-    EXPECT_THROW(AppendFrame(&frame, header, nullptr, 0, kRpcPlain), RpcProtocolError);
-    EXPECT_EQ("keep", frame);
-    header.mutable_header()->set_methodname("Echo");
-    EXPECT_THROW(AppendFrame(&frame, header, nullptr, 0, 2), RpcInternalError);
-    EXPECT_EQ("keep", frame);
 }
 
 TEST(RpcFramingTest, SerializeAndParseErrors) {

@@ -10,6 +10,8 @@
 
 namespace {
 
+const int kLimit = 1000;
+
 // Feeds `bytes` in reads of at most `step` bytes; returns how many bytes the
 // reader took until it reported a complete request (all when it did not).
 std::size_t Feed(RpcRequestReader& reader, const std::string& bytes, std::size_t step, bool* complete) {
@@ -51,7 +53,10 @@ TEST(RpcRequestReaderTest, ReadsRequestsInAnyPieces) {
             EXPECT_EQ(frame.size(), Feed(reader, frame, step, &complete));
             ASSERT_TRUE(complete);
             EXPECT_EQ("Echo", reader.GetHeader().header().methodname());
-            EXPECT_EQ(body, std::string(reader.GetBody(), reader.GetBodySize()));
+            ASSERT_EQ(body.size(), reader.GetBodySize());
+            RpcTest::EchoRequest request;
+            reader.GetBody().ParseInto(&request);
+            EXPECT_EQ(body, request.SerializeAsString());
 
             // The next request on the same reader.
             reader.Restart();
@@ -68,6 +73,9 @@ TEST(RpcRequestReaderTest, FramingErrors) {
     Rpc::RequestHeader negative;
     negative.mutable_header()->set_methodname("Echo");
     negative.mutable_header()->set_messagesize(-5);
+    Rpc::RequestHeader announcing;
+    announcing.mutable_header()->set_methodname("Echo");
+    announcing.mutable_header()->set_messagesize(kLimit + 1);
     const struct {
         const char* name;
         std::string bytes;
@@ -79,18 +87,28 @@ TEST(RpcRequestReaderTest, FramingErrors) {
         {"garbage header", "003\xff\xff\xff", "Failed to deserialize message 'Rpc.RequestHeader'."},
         {"negative size", rpctest::Frame(negative.SerializePartialAsString(), ""), "Invalid message size (-5)."},
         {"beyond", rpctest::RequestFrame("Ping", "") + "x", "Received data beyond request message."},
+        // Refused at the header, before any of the body is taken.
+        {"above the limit", rpctest::Frame(announcing.SerializePartialAsString(), ""),
+         "Message size (1001) is above the limit (1000)."},
+        {"at the limit", rpctest::RequestFrame("Echo", std::string(kLimit, 'b')), "<complete>"},
     };
     for (const auto& c : cases) {
-        RpcRequestReader reader(kRpcPlain);
+        RpcRequestReader reader(kRpcPlain, kLimit);
         EXPECT_EQ(c.error, ErrorOf(reader, c.bytes)) << c.name;
     }
+    // The default limit.
+    announcing.mutable_header()->set_messagesize(static_cast<int>(kRpcDefaultMaxBodySize) + 1);
+    RpcRequestReader reader(kRpcPlain);
+    EXPECT_EQ("Message size (67108865) is above the limit (67108864).",
+              ErrorOf(reader, rpctest::Frame(announcing.SerializePartialAsString(), "")));
 }
 
 TEST(RpcRequestReaderTest, AnnouncedSizeCostsMemoryOnlyAsBytesArrive) {
     Rpc::RequestHeader huge;
     huge.mutable_header()->set_methodname("Echo");
     huge.mutable_header()->set_messagesize(2147483647);
-    RpcRequestReader reader(kRpcPlain);
+    // Also where the limit lets such a size through.
+    RpcRequestReader reader(kRpcPlain, 2147483647);
     bool complete = false;
     Feed(reader, rpctest::Frame(huge.SerializePartialAsString(), "") + std::string(10 * 1024 * 1024, 'j'), 65536,
          &complete);

@@ -10,19 +10,23 @@
 
 namespace {
 
-// Bytes from memory; running out is the end of the stream.
+// Bytes from memory, at most `step` at a time as from a socket; running out
+// is the end of the stream.
 class MemorySource : public RpcByteSource {
 public:
-    explicit MemorySource(std::string bytes) : bytes_(std::move(bytes)) {}
-    void Receive(char* data, std::size_t count) override {
-        if (bytes_.size() - used_ < count) throw RpcTransportError("read failed: End of file");
-        std::copy(bytes_.data() + used_, bytes_.data() + used_ + count, data);
-        used_ += count;
+    explicit MemorySource(std::string bytes, std::size_t step = 65536) : bytes_(std::move(bytes)), step_(step) {}
+    std::size_t ReceiveSome(char* data, std::size_t count) override {
+        if (used_ == bytes_.size()) throw RpcTransportError("read failed: End of file");
+        const std::size_t take = std::min({count, step_, bytes_.size() - used_});
+        std::copy(bytes_.data() + used_, bytes_.data() + used_ + take, data);
+        used_ += take;
+        return take;
     }
     std::size_t Left() const { return bytes_.size() - used_; }
 
 private:
     std::string bytes_;
+    std::size_t step_;
     std::size_t used_ = 0;
 };
 
@@ -44,13 +48,15 @@ TEST(RpcResponseReaderTest, SuccessfulReplies) {
     expected.set_text("answer");
     expected.set_blob(std::string(70000, 'z'));  // more than one piece
     for (bool scrambled : {false, true}) {
-        MemorySource source(rpctest::SuccessReply("Echo", expected.SerializeAsString(), scrambled) + "next");
-        RpcResponseReader reader(source, scrambled ? kRpcScrambled : kRpcPlain);
-        RpcTest::EchoResponse response;
-        reader.ReadResponse(&response);
-        EXPECT_EQ(expected.SerializeAsString(), response.SerializeAsString());
-        EXPECT_EQ(4u, source.Left());
-        EXPECT_TRUE(reader.InSync());
+        for (std::size_t step : {std::size_t(1), std::size_t(999), std::size_t(65536)}) {
+            MemorySource source(rpctest::SuccessReply("Echo", expected.SerializeAsString(), scrambled) + "next", step);
+            RpcResponseReader reader(source, scrambled ? kRpcScrambled : kRpcPlain);
+            RpcTest::EchoResponse response;
+            reader.ReadResponse(&response);
+            EXPECT_EQ(expected.SerializeAsString(), response.SerializeAsString()) << scrambled << " " << step;
+            EXPECT_EQ(4u, source.Left());
+            EXPECT_TRUE(reader.InSync());
+        }
     }
 
     // An empty body leaves the response as the caller passed it.
@@ -106,6 +112,9 @@ TEST(RpcResponseReaderTest, FailedAndMalformedReplies) {
          "Invalid size (-1) of message 'RpcTest.EchoResponse'.", 0, false},
         {"garbage body", rpctest::SuccessReply("Echo", "\xff\xff"), BadReply::Protocol,
          "Failed to deserialize message 'RpcTest.EchoResponse'.", 0, true},
+        // The parser gives up at once; the rest is read all the same.
+        {"long garbage body", rpctest::SuccessReply("Echo", std::string(200000, '\xff')), BadReply::Protocol,
+         "Failed to deserialize message 'RpcTest.EchoResponse'.", 0, true},
         {"short body", rpctest::SuccessReply("Echo", rpctest::EchoBody("abcdef")).substr(0, 20),
          BadReply::Transport, "read failed: End of file", 0, false},
         {"truncated digits", "00", BadReply::Transport, "read failed: End of file", 0, false},
@@ -130,6 +139,36 @@ TEST(RpcResponseReaderTest, FailedAndMalformedReplies) {
             EXPECT_EQ(c.text, e.what()) << c.name;
         }
         EXPECT_EQ(c.inSync, reader.InSync()) << c.name;
+        // In step: exactly the reply was taken.
+        if (c.inSync) {
+            EXPECT_EQ(0u, source.Left()) << c.name;
+        }
+    }
+}
+
+// A body above the limit is refused before any of it is read; the rest of
+// the reply is still on the stream, so the connection must go.
+TEST(RpcResponseReaderTest, BodyAboveTheLimitLosesTheFraming) {
+    const std::string body = rpctest::EchoBody("at the limit");
+    for (std::size_t limit : {body.size(), body.size() - 1}) {
+        MemorySource source(rpctest::SuccessReply("Echo", body));
+        RpcResponseReader reader(source, kRpcPlain, limit);
+        RpcTest::EchoResponse response;
+        if (limit == body.size()) {
+            reader.ReadResponse(&response);
+            EXPECT_EQ("at the limit", response.text());
+            continue;
+        }
+        try {
+            reader.ReadResponse(&response);
+            ADD_FAILURE() << "no exception";
+        } catch (const RpcProtocolError& e) {
+            EXPECT_EQ("Size (" + std::to_string(body.size()) + ") of message 'RpcTest.EchoResponse' is above the limit (" +
+                          std::to_string(limit) + ").",
+                      e.what());
+        }
+        EXPECT_FALSE(reader.InSync());
+        EXPECT_EQ(body.size(), source.Left());
     }
 }
 
