@@ -1,5 +1,7 @@
 #include "OpenBackupApi/BackupClient.h"
 
+#include <algorithm>
+#include <chrono>
 #include <stdexcept>
 
 #include "CommunicationObsolete/RpcChannelFactory.h"
@@ -39,8 +41,14 @@ BackupClient::~BackupClient() {
 
 RemoteCall BackupClient::GetRemoteCall() {
     if (!channel_) {
+        // A service that takes the request and never answers must not hold
+        // the caller past the time budget: a reply that has not come within
+        // the time-out (at least a second) is a transport failure, which the
+        // remote call's retry rules then handle like a lost connection.
+        RpcChannelOptions options;
+        options.replyTimeout = std::chrono::seconds(std::max(timeout_, 1));
         RpcChannelFactory factory;
-        channel_ = factory.CreateChannel(host_, port_, true);
+        channel_ = factory.CreateChannel(host_, port_, true, options);
     }
     if (stub_ == nullptr) stub_ = new AuthorizingStub(channel_.get());
     return RemoteCall(stub_, timeout_, logger_);

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -232,6 +237,46 @@ TEST(BackupClientTransportTest, TheTimeBudgetGivesUpOnADroppingService) {
     DroppingListener cut("0");
     BackupClient client(cut.Endpoint().c_str(), -1);
     EXPECT_EQ(400, ClientCode([&] { client.CancelOperation(); }));
+}
+
+// A service that takes connections and requests but never answers: a
+// listening socket that is never accepted from (the kernel completes the
+// connections and buffers the requests).
+class SilentListener {
+public:
+    SilentListener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd_, 16) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("listener set-up failed");
+        }
+        port_ = ntohs(address.sin_port);
+    }
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+    ~SilentListener() { ::close(fd_); }
+    std::string Endpoint() const { return "TCP:127.0.0.1:" + std::to_string(port_); }
+
+private:
+    int fd_ = -1;
+    unsigned short port_ = 0;
+};
+
+TEST(BackupClientTransportTest, AServiceThatNeverAnswersEndsWithinTheTimeBudget) {
+    SilentListener silent;
+    RecordingLogger logger;
+    BackupClient client(silent.Endpoint().c_str(), 1, &logger);
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(400, ClientCode([&] { client.CancelOperation(); }));
+    const auto elapsed = std::chrono::steady_clock::now() - begin;
+    // Two attempts of one second each and the second between them.
+    EXPECT_GE(elapsed, std::chrono::seconds(2));
+    EXPECT_LT(elapsed, std::chrono::seconds(10));
+    EXPECT_EQ(1u, logger.At(LogLevelWarning).size());
 }
 
 TEST_F(BackupClientTest, ProgressIsFilledByFieldNameAndAFailureLeavesItAlone) {
