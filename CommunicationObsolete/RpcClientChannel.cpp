@@ -230,6 +230,9 @@ void RpcClientChannel::CallMethod(const google::protobuf::MethodDescriptor* meth
     SocketSource source(*this);
     RpcResponseReader reader(source, encryptionType_, options_.maxBodySize);
     try {
+        // A deadline is kept by waiting through poll, which needs a
+        // non-blocking socket; a connection made without one blocks.
+        if (options_.replyTimeout.count() > 0 && !socket_->non_blocking()) socket_->non_blocking(true);
         Rpc::RequestHeader header;
         header.mutable_header()->set_methodname(method->name());
         const int bodySize = BodySizeOf(*request);
@@ -255,6 +258,10 @@ void RpcClientChannel::CallMethod(const google::protobuf::MethodDescriptor* meth
         if (!reader.InSync()) Close();
         throw RpcProtocolError(e.what());
     }
+}
+
+void RpcClientChannel::SetReplyTimeout(std::chrono::milliseconds replyTimeout) {
+    options_.replyTimeout = replyTimeout;
 }
 
 std::shared_ptr<google::protobuf::Service> RpcClientChannel::HandOverToServer() {

@@ -71,6 +71,11 @@ public:
     // no connection afterwards.
     virtual std::shared_ptr<google::protobuf::Service> HandOverToServer();
 
+    // Replaces RpcChannelOptions::replyTimeout for the calls that start from
+    // now on, so that a caller can give each call (or each attempt of it)
+    // its own limit.
+    void SetReplyTimeout(std::chrono::milliseconds replyTimeout);
+
     // Connects when not connected.
     void Connect();
     bool IsConnected() const;

@@ -10,8 +10,9 @@
 
 namespace BackupApi {
 
-BackupClient::BackupClient(const char* endpoint, int timeoutSeconds, ILogger* logger)
-    : timeout_(timeoutSeconds), logger_(logger) {
+BackupClient::BackupClient(const char* endpoint, int timeoutSeconds, ILogger* logger,
+                           std::chrono::milliseconds retryPause)
+    : timeout_(timeoutSeconds), retryPause_(retryPause), logger_(logger) {
     if (endpoint == nullptr) return;
     const std::string text(endpoint);
     const std::size_t first = text.find(':');
@@ -44,14 +45,16 @@ RemoteCall BackupClient::GetRemoteCall() {
         // A service that takes the request and never answers must not hold
         // the caller past the time budget: a reply that has not come within
         // the time-out (at least a second) is a transport failure, which the
-        // remote call's retry rules then handle like a lost connection.
+        // remote call's retry rules then handle like a lost connection. The
+        // remote call narrows it for each attempt to what is left of the
+        // budget; this is the bound of any call made without that.
         RpcChannelOptions options;
         options.replyTimeout = std::chrono::seconds(std::max(timeout_, 1));
         RpcChannelFactory factory;
         channel_ = factory.CreateChannel(host_, port_, true, options);
     }
     if (stub_ == nullptr) stub_ = new AuthorizingStub(channel_.get());
-    return RemoteCall(stub_, timeout_, logger_);
+    return RemoteCall(stub_, timeout_, logger_, retryPause_, channel_.get());
 }
 
 void BackupClient::SetScanningOptions() {

@@ -13,6 +13,7 @@
 // its "client owns" factories hand out; see IBackupClient.h for the rest.
 // No object handed out may outlive the client. One thread at a time.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,9 +34,11 @@ public:
     // first and the second ':', port the text after the last ':' (the scheme
     // is not examined: the channel is always TCP). Fewer than two ':' raise
     // std::out_of_range. A null endpoint leaves host and port empty.
-    // `timeoutSeconds` bounds the transport retries of every call. A null
+    // `timeoutSeconds` bounds the transport retries of every call, and
+    // `retryPause` is the wait before each retry (see RemoteCall.h). A null
     // `logger` means the process-wide one.
-    BackupClient(const char* endpoint, int timeoutSeconds, ILogger* logger = nullptr);
+    BackupClient(const char* endpoint, int timeoutSeconds, ILogger* logger = nullptr,
+                 std::chrono::milliseconds retryPause = kRemoteCallRetryPause);
     BackupClient(const BackupClient&) = delete;
     BackupClient& operator=(const BackupClient&) = delete;
     ~BackupClient() override;
@@ -127,6 +130,7 @@ private:
     }
 
     int timeout_;
+    std::chrono::milliseconds retryPause_;
     std::string host_;
     std::string port_;
     std::shared_ptr<RpcClientChannel> channel_;

@@ -2,6 +2,9 @@
 
 #include "foundation/CaseAndTrim.h"
 
+#include <algorithm>
+#include <chrono>
+
 namespace BackupApi {
 namespace remote_call_detail {
 
@@ -60,6 +63,11 @@ void RethrowTranslated(ILogger& logger, const std::string& function, const std::
                                            << e.GetCode() << ")";
         throw BackupClientException(e.what(), e.GetCode());
     }
+}
+
+std::chrono::milliseconds AttemptReplyTimeout(std::chrono::steady_clock::time_point start, int timeoutSeconds) {
+    const auto left = start + std::chrono::seconds(timeoutSeconds) - std::chrono::steady_clock::now();
+    return std::max<std::chrono::milliseconds>(std::chrono::ceil<std::chrono::seconds>(left), std::chrono::seconds(1));
 }
 
 }  // namespace remote_call_detail

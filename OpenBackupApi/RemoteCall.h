@@ -1,18 +1,23 @@
 #pragma once
 // The one road by which every client-side object calls the backup service.
 //
-// A RemoteCall is a small value, {stub, time-out in seconds, logger}, handed
-// out by BackupClient::GetRemoteCall and copied into every object that talks
-// to the service. CallMethod runs one service method on the stub and adds:
+// A RemoteCall is a small value, {stub, time-out in seconds, logger, retry
+// pause, the stub's channel}, handed out by BackupClient::GetRemoteCall and
+// copied into every object that talks to the service. CallMethod runs one service method on the stub and adds:
 //  - a Debug line before and after the call, naming the (request, response,
 //    service) instance and the request's type; never the request's contents;
 //  - a retry loop: service error 401 logs in again through the stub's cached
 //    credentials, 402 after a transport failure in the same call takes
-//    control back, and transport failures are retried once a second while
-//    the whole seconds elapsed since the call began (on the monotonic clock)
-//    do not exceed the time-out. At most kMaxRecoveries re-authorisations and
-//    kMaxRecoveries take-control steps are made in one call, so a service
-//    that answers 401 to everything cannot hold the caller for ever;
+//    control back, and transport failures are retried after a pause (a
+//    second unless the caller sets another) while the whole seconds elapsed
+//    since the call began (on the monotonic clock) do not exceed the
+//    time-out. Given the stub's channel, every attempt waits for its reply
+//    at most what is left of the time-out (at least a second), so a service
+//    that takes the request and never answers ends the call within the
+//    time-out, one pause and one second. At most kMaxRecoveries
+//    re-authorisations and kMaxRecoveries take-control steps are made in
+//    one call, so a service that answers 401 to everything cannot hold the
+//    caller for ever;
 //  - translation of every RPC failure into BackupClientException (transport
 //    400, protocol 102, service error its own code) with a Warning line.
 //    A reply that lacks a required field is a protocol failure too.
@@ -21,7 +26,7 @@
 //
 // Ownership and threads: the stub is not owned; it belongs to the client that
 // made the value, and no copy may be used after that client is gone. Calls
-// block the calling thread (channel I/O and the 1-second sleeps); copies of
+// block the calling thread (channel I/O and the retry pauses); copies of
 // one client's RemoteCall must not be used from two threads at once.
 
 #include <chrono>
@@ -31,6 +36,7 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/service.h>
 
+#include "CommunicationObsolete/RpcClientChannel.h"
 #include "CommunicationObsolete/RpcExceptions.h"
 #include "OpenBackupApi/BackupClientException.h"
 #include "Services.pb.h"
@@ -38,7 +44,17 @@
 
 namespace BackupApi {
 
+// The wait before a transport failure is retried, unless the caller sets
+// another.
+constexpr std::chrono::milliseconds kRemoteCallRetryPause{1000};
+
 namespace remote_call_detail {
+
+// The reply time-out of an attempt that starts now, in a call that began at
+// `start` with a budget of `timeoutSeconds`: what is left of the budget in
+// whole seconds, rounded up, and at least one second. The first attempt
+// gets the whole time-out.
+std::chrono::milliseconds AttemptReplyTimeout(std::chrono::steady_clock::time_point start, int timeoutSeconds);
 
 // "BackupApi::RemoteCall<class BackupMessages::EmptyRequest,class
 // BackupMessages::StatusResponse,class BackupServices::CommunicationService>
@@ -74,8 +90,13 @@ public:
     static constexpr int kMaxRecoveries = 3;
 
     // `stub` is not owned. A null `logger` writes to the process-wide one.
-    BasicRemoteCall(Service* stub, int timeoutSeconds, ILogger* logger = nullptr)
-        : stub_(stub), timeoutSeconds_(timeoutSeconds), logger_(logger) {}
+    // `retryPause` is the wait before a transport failure is retried.
+    // `channel`, when given, is the stub's channel (not owned): each attempt
+    // sets its reply time-out there. Without it the channel keeps its own.
+    BasicRemoteCall(Service* stub, int timeoutSeconds, ILogger* logger = nullptr,
+                    std::chrono::milliseconds retryPause = kRemoteCallRetryPause,
+                    RpcClientChannel* channel = nullptr)
+        : stub_(stub), timeoutSeconds_(timeoutSeconds), logger_(logger), retryPause_(retryPause), channel_(channel) {}
 
     // Runs `method` on the stub with `request`; the reply is left in
     // `response`. Failures leave as described at the top of this file.
@@ -102,6 +123,7 @@ public:
         int takeControls = 0;
         for (;;) {
             enum { kNone, kReauthorise, kTakeControl, kRetry } next = kNone;
+            LimitAttempt(start);
             try {
                 (stub_->*method)(nullptr, request, response, nullptr);
                 // The channel takes an empty body as a reply without
@@ -128,15 +150,17 @@ public:
             // leaves as a fresh exception.
             if (next == kReauthorise) {
                 ++reauthorisations;
+                LimitAttempt(start);
                 stub_->Authorize(nullptr, nullptr, nullptr, nullptr);
             } else if (next == kTakeControl) {
                 ++takeControls;
                 BackupMessages::TakeControlRequest takeControl;
                 takeControl.set_control(true);
                 BackupMessages::EmptyResponse empty;
+                LimitAttempt(start);
                 stub_->TakeControl(nullptr, &takeControl, &empty, nullptr);
             } else {
-                std::this_thread::sleep_for(std::chrono::seconds(1));
+                std::this_thread::sleep_for(retryPause_);
                 transportFailureSeen = true;
             }
         }
@@ -144,6 +168,7 @@ public:
 
     Service* GetStub() const { return stub_; }
     int GetTimeoutSeconds() const { return timeoutSeconds_; }
+    std::chrono::milliseconds GetRetryPause() const { return retryPause_; }
     // Null when the process-wide logger is used.
     ILogger* GetLogger() const { return logger_; }
 
@@ -159,9 +184,19 @@ public:
 private:
     ILogger& Logger() const { return LoggerOrDefault(logger_); }
 
+    // Each attempt waits for its reply no longer than what is left of the
+    // time budget, so that a service that takes requests and never answers
+    // cannot hold a retry for a whole time-out more.
+    void LimitAttempt(std::chrono::steady_clock::time_point start) const {
+        if (channel_ == nullptr) return;
+        channel_->SetReplyTimeout(remote_call_detail::AttemptReplyTimeout(start, timeoutSeconds_));
+    }
+
     Service* stub_;
     int timeoutSeconds_;
     ILogger* logger_;
+    std::chrono::milliseconds retryPause_;
+    RpcClientChannel* channel_;
 };
 
 // The value that every object of the client library holds.

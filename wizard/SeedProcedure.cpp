@@ -24,7 +24,9 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <set>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -119,6 +121,29 @@ void VerifyPatchedConfig(const std::string& configPath, const std::map<std::stri
             throw Exception("Unable to patch config", kErrorGeneral);
         }
     }
+}
+
+// The plug-ins among `started` (ids of the table) that no backup session of
+// `sessions` belongs to, by name, in id order. A session belongs to the
+// plug-in whose id its plug-in name maps to, the way the start mapped the
+// plug-in's own name.
+std::vector<std::string> PluginsWithoutBackupSession(const std::set<int>& started, const SeedSessionMap& sessions) {
+    std::set<int> missing = started;
+    for (const auto& entry : sessions) {
+        BackupApi::SessionInterface& session = *entry.second;
+        if (!BackupApi::IsBackupSession(BackupApi::SessionTypeFromName(session.GetType()))) continue;
+        const char* plugin = session.GetPluginName();
+        missing.erase(BackupApi::PluginIdFromName(plugin != nullptr ? plugin : ""));
+    }
+    std::vector<std::string> names;
+    for (int id : missing) names.push_back(BackupApi::PluginName(id));
+    return names;
+}
+
+std::string JoinNames(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text;
 }
 
 }  // namespace
@@ -250,11 +275,17 @@ void SeedProcedure::Perform() {
     LogStep("Start backup");
     std::unique_ptr<Iterator<BackupApi::PluginInterface>> plugins(client_->EnumeratePlugins());
     int started = 0;
+    // The plug-ins started under an id of the table: each must have a backup
+    // session at the end. A name the table does not know starts
+    // "UndefinedBackupPlugin", which no session can be matched to.
+    std::set<int> startedIds;
     while (plugins->Next()) {
         std::unique_ptr<BackupApi::PluginInterface> plugin(plugins->Current());
         if (!plugin) continue;
-        client_->StartBackup(BackupApi::PluginIdFromName(plugin->GetName()));
+        const int pluginId = BackupApi::PluginIdFromName(plugin->GetName());
+        client_->StartBackup(pluginId);
         ++started;
+        if (pluginId != 0) startedIds.insert(pluginId);
     }
     if (started == 0) throw Exception("No plugins to back up", kErrorGeneral);
 
@@ -297,7 +328,15 @@ void SeedProcedure::Perform() {
             finalSessions[session->GetId()] = session;
         }
     }
+    // A service that was restarted during the backup (killed, then brought
+    // back by its supervisor) is idle and may list none of the sessions:
+    // that idleness is no finished backup, and a disk holding part of one
+    // must not be shipped as a seed.
+    const std::vector<std::string> missing = PluginsWithoutBackupSession(startedIds, finalSessions);
     worker_.SetSessions(std::move(finalSessions));
+    if (!missing.empty()) {
+        throw Exception("The backup service lists no backup session for " + JoinNames(missing), kErrorGeneral);
+    }
 
     LogStep("Save username/password");
     ConfigFileSettings userConfig(JoinPath(JoinPath(ownDirectory, user), kConfigFileName), false);

@@ -8,9 +8,11 @@
 // file-system server beside the program, blank a branding value), restart the
 // service, wait until it runs and is idle, (older clients: move the schedules
 // into "RunOnce.cmd.offline"), start a backup of every plug-in, follow it
-// once per poll interval until the service stays idle, collect the sessions,
-// and save the credentials in a folder named after the user beside the
-// program. Every step that names itself writes one line at level Log.
+// once per poll interval until the service stays idle, collect the sessions
+// (the run fails unless each plug-in started under a known id has a backup
+// session among them), and save the credentials in a folder named after the
+// user beside the program. Every step that names itself writes one line at
+// level Log.
 //
 // It runs once, on the worker's thread, and reaches the GUI only through the
 // SeedWorkerPort. Nothing is undone after a failure: the procedure writes one

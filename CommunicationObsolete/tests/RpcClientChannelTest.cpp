@@ -211,24 +211,30 @@ TEST(RpcClientChannelTest, RepliesMapToErrorsAndDecideTheConnection) {
 // With a reply time-out, a service that never answers, stops half-way or
 // does not even read holds a call no longer than that: the channel closes
 // its connection and raises a transport error, and the next call connects
-// anew.
+// anew. The time-out is the channel's own, or one set later on a channel
+// made without one.
 TEST(RpcClientChannelTest, ReplyTimeOutEndsACallWithoutAReply) {
     const struct {
         const char* name;
         bool accept;              // else the listener never takes the connection
         std::string reply;        // what the peer sends back
         std::size_t requestBlob;  // large enough to fill the socket buffers
+        bool setLater;            // SetReplyTimeout on a channel made without one
     } cases[] = {
-        {"silent listener", false, "", 0},
-        {"half a reply", true, rpctest::SuccessReply("Echo", rpctest::EchoBody("cut short")).substr(0, 12), 0},
-        {"request never read", false, "", 32 * 1024 * 1024},
+        {"silent listener", false, "", 0, false},
+        {"half a reply", true, rpctest::SuccessReply("Echo", rpctest::EchoBody("cut short")).substr(0, 12), 0, false},
+        {"request never read", false, "", 32 * 1024 * 1024, false},
+        {"silent listener, time-out set later", false, "", 0, true},
+        {"half a reply, time-out set later", true,
+         rpctest::SuccessReply("Echo", rpctest::EchoBody("cut short")).substr(0, 12), 0, true},
     };
     const std::chrono::milliseconds timeout(300);
     for (const auto& c : cases) {
         RawListener listener;
         RpcChannelOptions options;
-        options.replyTimeout = timeout;
+        options.replyTimeout = c.setLater ? std::chrono::milliseconds(0) : timeout;
         auto channel = RpcChannelFactory().CreateChannel("127.0.0.1", listener.PortText(), false, options);
+        if (c.setLater) channel->SetReplyTimeout(timeout);
         const auto start = std::chrono::steady_clock::now();
         auto call = std::async(std::launch::async, [&channel, &c] {
             RpcTest::TestService_Stub stub(channel.get());

@@ -266,17 +266,24 @@ private:
     unsigned short port_ = 0;
 };
 
+// Each attempt waits for its reply at most what is left of the time budget:
+// the first the whole time-out, the retry after the pause only the second
+// that is its least. Budgets are whole seconds, so the test takes three.
 TEST(BackupClientTransportTest, AServiceThatNeverAnswersEndsWithinTheTimeBudget) {
     SilentListener silent;
     RecordingLogger logger;
-    BackupClient client(silent.Endpoint().c_str(), 1, &logger);
+    const std::chrono::milliseconds pause(100);
+    BackupClient client(silent.Endpoint().c_str(), 2, &logger, pause);
     const auto begin = std::chrono::steady_clock::now();
     EXPECT_EQ(400, ClientCode([&] { client.CancelOperation(); }));
     const auto elapsed = std::chrono::steady_clock::now() - begin;
-    // Two attempts of one second each and the second between them.
-    EXPECT_GE(elapsed, std::chrono::seconds(2));
-    EXPECT_LT(elapsed, std::chrono::seconds(10));
-    EXPECT_EQ(1u, logger.At(LogLevelWarning).size());
+    EXPECT_GE(elapsed, std::chrono::seconds(3) + pause);
+    // A retry that waited a whole time-out again would take 4.1 s.
+    EXPECT_LT(elapsed, std::chrono::milliseconds(3600));
+    const std::vector<std::string> warnings = logger.At(LogLevelWarning);
+    ASSERT_EQ(1u, warnings.size());
+    EXPECT_NE(warnings[0].find("No complete reply to 'CancelOperation' within 1000 ms."), std::string::npos)
+        << warnings[0];
 }
 
 TEST_F(BackupClientTest, ProgressIsFilledByFieldNameAndAFailureLeavesItAlone) {

@@ -44,14 +44,16 @@ std::string Repeated(const std::string& field, int count) {
     return text;
 }
 
-std::string Session(int id, const std::string& type, const std::string& state, int changed, int processed) {
+std::string Session(int id, const std::string& type, const std::string& state, int changed, int processed,
+                    const std::string& plugin = "FsBackupPlugin") {
     return "session { id: " + std::to_string(id) + " sessionType: \"" + type + "\" sessionState: \"" + state +
-           "\" pluginName: \"FsBackupPlugin\" statistics { changed { count: 1 size: " + std::to_string(changed) +
+           "\" pluginName: \"" + plugin + "\" statistics { changed { count: 1 size: " + std::to_string(changed) +
            " } processed { count: 1 size: " + std::to_string(processed) + " } } }";
 }
 
-// A client at `version` with three plug-ins, a backup that plays five
-// progress replies, one list of running sessions and a final list.
+// A client at `version` with three plug-ins (one the name table does not
+// know), a backup that plays five progress replies, one list of running
+// sessions and a final list with a backup session of each known plug-in.
 std::string BackupScenario(const std::string& version) {
     std::string text;
     if (!version.empty()) text += "version: \"" + version + "\"\n";
@@ -66,7 +68,8 @@ std::string BackupScenario(const std::string& version) {
             Session(9, "Continuous data protection", "InProcessWithFaults", 7, 3) + " " +
             Session(6, "Backup", "Completed", 10000, 10000) + " }\n";
     text += "final_sessions { " + Session(7, "Backup", "Completed", 100, 100) + " " +
-            Session(3, "Restore", "Completed", 0, 0) + " }\n";
+            Session(3, "Restore", "Completed", 0, 0) + " " +
+            Session(5, "Backup", "Interrupted", 0, 0, "systemstatebackupplugin") + " }\n";
     return text;
 }
 
@@ -216,6 +219,7 @@ TEST(SeedProcedureTest, FullRunAgainstANewClient) {
     // sessions of the final list by id.
     EXPECT_EQ(OutputLines(run), (std::vector<std::string>{"started", "progress 107 53 Backup", "progress 0 0 Idle",
                                                           "finished 1", "session 3 Restore Completed",
+                                                          "session 5 Backup Interrupted",
                                                           "session 7 Backup Completed"}));
 
     // config.ini patched before the restart, and nothing else changed.
@@ -536,6 +540,62 @@ TEST(SeedProcedureTest, ServiceErrorEndsTheRunWithItsTextAndCodeOnOneLine) {
     const Methods calls = CallsOf(machine, false);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "StartBackup"), 1);
     EXPECT_EQ(calls.back(), "StartBackup");
+}
+
+// The service is killed in the middle of the backup and its supervisor
+// starts it again: the procedure reconnects, logs in again and finds the
+// service idle. Only the sessions that the restarted service lists tell
+// whether the backups ran.
+TEST(SeedProcedureTest, ServiceKilledDuringTheBackupSucceedsOnlyWithItsSessions) {
+    const std::string running = "recent_sessions { " + Session(7, "Backup", "InProcess", 100, 50) + " }\n";
+    const std::string interrupted =
+        "recent_sessions { " + Session(7, "Backup", "Interrupted", 100, 50) + " " +
+        Session(5, "Backup", "Completed", 0, 0, "SystemStateBackupPlugin") + " }\n";
+    struct Case {
+        const char* name;
+        std::string sessions;  // what the restarted service lists
+        std::vector<std::string> error;
+        std::vector<std::string> sessionLines;
+    } cases[] = {
+        {"no session listed", "",
+         {"Failed to perform seed load: The backup service lists no backup session for FsBackupPlugin, "
+          "SystemStateBackupPlugin (101)"},
+         {}},
+        {"one plug-in's session missing", running,
+         {"Failed to perform seed load: The backup service lists no backup session for SystemStateBackupPlugin (101)"},
+         {"session 7 Backup InProcess"}},
+        {"every session listed", interrupted, {}, {"session 5 Backup Completed", "session 7 Backup Interrupted"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MachineSetup setup = NewClientSetup();
+        // The second instance's fourth progress call (the backup has been
+        // running for two of them) ends the process without a reply; its
+        // final list is never reached.
+        setup.scenario = "version: \"12.1.1.12243\"\nrequire_authorize: true\n"
+                         "plugin: \"FsBackupPlugin\"\nplugin: \"SystemStateBackupPlugin\"\nplugin: \"NoSuchPlugin\"\n" +
+                         Repeated("backup_progress", 20) + c.sessions +
+                         "final_sessions { " + Session(7, "Backup", "Completed", 100, 100) + " }\n"
+                         "fault { method: \"GetBackupProgress\" kind: EXIT_PROCESS skip: 3 count: 1 }\n";
+        SeedMachine machine(setup);
+
+        const DriverRun run = machine.RunDriver(seedrig::ScaledTimings(), kDriverLimit);
+        ASSERT_TRUE(run.exited) << run.output << run.errors;
+        EXPECT_GE(machine.Service()->LatestInstance(), 3);
+        const std::vector<LogLine> log = seedrig::ParseLogLines(machine.ReadDriverLog());
+        EXPECT_EQ(LinesAt(log, "E"), c.error);
+        std::vector<std::string> sessionLines;
+        for (const std::string& line : OutputLines(run)) {
+            if (line.rfind("session ", 0) == 0) sessionLines.push_back(line);
+        }
+        // The final list reaches the worker either way.
+        EXPECT_EQ(sessionLines, c.sessionLines);
+        const std::vector<std::string> output = OutputLines(run);
+        EXPECT_NE(std::find(output.begin(), output.end(), c.error.empty() ? "finished 1" : "finished 0"),
+                  output.end())
+            << run.output;
+        EXPECT_EQ(run.exitCode, c.error.empty() ? 0 : 1);
+    }
 }
 
 TEST(SeedProcedureTest, UnwritableScheduleFileRemovesNoSchedule) {

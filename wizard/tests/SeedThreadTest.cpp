@@ -56,7 +56,8 @@ std::string ManyPassesScenario(int passes) {
                 "statistics { changed { size: " + std::to_string(k * kUnit) + " } processed { size: " +
                 std::to_string(2 * k * kUnit) + " } } } }\n";
     }
-    text += "final_sessions { session { id: 4 sessionType: \"Backup\" sessionState: \"Completed\" } "
+    text += "final_sessions { session { id: 4 sessionType: \"Backup\" sessionState: \"Completed\" "
+            "pluginName: \"FsBackupPlugin\" } "
             "session { id: 2 sessionType: \"Restore\" sessionState: \"Completed\" } }\n";
     return text;
 }
