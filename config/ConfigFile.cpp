@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sstream>
+#include <utility>
 
 namespace {
 
@@ -73,6 +75,25 @@ bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'
 // The shape of an enciphered value: whole 16-byte blocks in hexadecimal.
 bool LooksEnciphered(const std::string& text) {
     return !text.empty() && text.size() % 32 == 0 && std::all_of(text.begin(), text.end(), IsHexDigit);
+}
+
+// Makes the document what the file gives back once the document is written
+// there (reading trims the blanks around names and values). Each value of a
+// write of several is set on this, as a write of its own would set it on the
+// file that the write before left, so that the bytes stay those of one write
+// per value. False, with the reason in `error`, when the document cannot be
+// written.
+bool ReadBackAsWritten(IniDocument& document, std::string& error) {
+    std::string bytes;
+    if (!document.FormatForFile(bytes)) {
+        error = document.GetWriteError();
+        return false;
+    }
+    IniDocument written(document.GetPath());
+    std::istringstream input(bytes);
+    written.Parse(input);
+    document = std::move(written);
+    return true;
 }
 
 }  // namespace
@@ -164,8 +185,8 @@ void ConfigFile::LoadSection(const std::string& section, SettingsStore& store, c
     }
 }
 
-bool ConfigFile::WriteValue(const std::string& section, const std::string& key, const std::string& value,
-                            const std::string& path) {
+bool ConfigFile::WriteValues(const std::vector<Change>& changes, const std::string& path) {
+    if (changes.empty()) return true;
     const std::string file = path.empty() ? GetDefaultPath() : path;
     MakeLogRecord(LogLevelDebug) << "[ConfigFile] " << "Config file path: '" << file << "'";
 
@@ -183,7 +204,10 @@ bool ConfigFile::WriteValue(const std::string& section, const std::string& key, 
             readWhole = document.ReadWhole();
             if (!readWhole) return false;
         }
-        SetValue(document, section, key, value);
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+            if (i > 0 && !ReadBackAsWritten(document, error)) return false;
+            SetValue(document, changes[i].section, changes[i].key, changes[i].value);
+        }
         const bool formatted = document.FormatForFile(replacement);
         error = document.GetWriteError();
         return formatted;
@@ -203,4 +227,9 @@ bool ConfigFile::WriteValue(const std::string& section, const std::string& key, 
         return false;
     }
     return true;
+}
+
+bool ConfigFile::WriteValue(const std::string& section, const std::string& key, const std::string& value,
+                            const std::string& path) {
+    return WriteValues({Change{section, key, value}}, path);
 }

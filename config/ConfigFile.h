@@ -5,7 +5,9 @@
 // stored enciphered (see ValueEncryptor) and are deciphered on reading and
 // enciphered on writing, and the values of certain flag keys are normalised
 // to "0" or "1". Every write is a whole read-modify-write of the file through
-// an IniDocument, so every other section, key and comment survives it.
+// an IniDocument, so every other section, key and comment survives it; the
+// values that belong together are written in one such write, so that the file
+// never holds some of them without the others.
 //
 // A file that could not be read whole (a line starting with a byte that is
 // not printable ASCII, such as a byte-order mark, or a file that cannot be
@@ -15,6 +17,7 @@
 #include "config/SettingsStore.h"
 
 #include <string>
+#include <vector>
 
 class IniDocument;
 
@@ -62,14 +65,32 @@ public:
     static void LoadSection(const std::string& section, SettingsStore& store, const std::string& path,
                             SettingsStore* plainValues = nullptr);
 
-    // One whole read-modify-write of the file for one value, with the lock of
-    // foundation/AtomicFile.h held: concurrent writers of this program are
-    // taken in turn, and when another program changes the file between the
-    // read and the replacement, the value is set again on what it then holds,
-    // so no writer's keys are lost. The file keeps its owner, group and mode,
-    // and a link keeps pointing at it. Failures are logged as warnings
-    // ("[ConfigFile] ...") and reported by the result only. A missing file is
-    // created (mode 0600: it holds enciphered secrets).
+    // One value for WriteValues to store.
+    struct Change {
+        std::string section;
+        std::string key;
+        std::string value;
+    };
+
+    // One whole read-modify-write of the file that stores the values in
+    // order, each as SetValue does, with the lock of foundation/AtomicFile.h
+    // held: concurrent writers of this program are taken in turn, and when
+    // another program changes the file between the read and the replacement,
+    // the values are set again on what it then holds, so no writer's keys are
+    // lost. The file is replaced once, with all of the values or none of them:
+    // a process killed or a disk that fills on the way leaves it as it was.
+    // Its bytes are those that writing the values one at a time leaves: each
+    // value is set on the document as the file would give it back after the
+    // values before it (reading trims the blanks around a value). The file
+    // keeps its owner, group and mode, and a link keeps pointing at it.
+    // Failures (among them a value holding a line feed, and a file that was
+    // not read whole) are logged as warnings ("[ConfigFile] ...") and reported
+    // by the result only. A missing file is created (mode 0600: it holds
+    // enciphered secrets). An empty list writes nothing and succeeds. An empty
+    // path means the default.
+    static bool WriteValues(const std::vector<Change>& changes, const std::string& path);
+
+    // WriteValues with one value.
     static bool WriteValue(const std::string& section, const std::string& key, const std::string& value,
                            const std::string& path);
 };

@@ -3,6 +3,8 @@
 #include "config/ConfigFile.h"
 #include "config/SettingDescriptors.h"
 
+#include <vector>
+
 namespace {
 
 const char* const kLoadedSections[] = {
@@ -21,18 +23,19 @@ ConfigFileSettings::~ConfigFileSettings() = default;
 
 SettingsStore ConfigFileSettings::Load() {
     SettingsStore store;
+    std::vector<ConfigFile::Change> rewrites;
     for (const char* section : kLoadedSections) {
         SettingsStore plainValues;
         ConfigFile::LoadSection(section, store, path_, &plainValues);
         if (!rewritePlainValues_) continue;
-        for (const auto& entry : plainValues.GetEntries()) {
-            ConfigFile::WriteValue(section, entry.first, entry.second, path_);
-        }
+        for (const auto& entry : plainValues.GetEntries()) rewrites.push_back({section, entry.first, entry.second});
     }
+    ConfigFile::WriteValues(rewrites, path_);
     return store;
 }
 
 void ConfigFileSettings::Save(const SettingsStore& store) {
+    std::vector<ConfigFile::Change> changes;
     std::shared_ptr<SettingDescriptorEnumerator> descriptors = EnumerateGroup1SettingDescriptors();
     SettingDescriptor descriptor;
     while (descriptors->Next(descriptor)) {
@@ -40,6 +43,7 @@ void ConfigFileSettings::Save(const SettingsStore& store) {
         if (!FindConfigFilePlace(descriptor.name, place)) continue;
         SettingValue setting = store.Get(descriptor.name);
         if (setting.IsEmpty()) continue;
-        ConfigFile::WriteValue(place.section, place.key, setting.AsString(), path_);
+        changes.push_back({place.section, place.key, setting.AsString()});
     }
+    ConfigFile::WriteValues(changes, path_);
 }

@@ -19,7 +19,8 @@ public:
 class ConfigFileSettings : public SettingsSource {
 public:
     // With `rewritePlainValues`, Load writes back in enciphered form every
-    // value of an enciphered key that it found stored in plain text.
+    // value of an enciphered key that it found stored in plain text, all in
+    // one write of the file once every section is read.
     ConfigFileSettings(std::string path, bool rewritePlainValues);
     ~ConfigFileSettings() override;
 
@@ -30,9 +31,11 @@ public:
     // file.
     SettingsStore Load() override;
 
-    // Writes, one value at a time and in descriptor order, every setting of
-    // the store that belongs to descriptor group 1 and has a config.ini
-    // place. Never removes a key; throws nothing on account of the file.
+    // Writes, in descriptor order, every setting of the store that belongs to
+    // descriptor group 1 and has a config.ini place, in one write of the file
+    // (ConfigFile::WriteValues): the file gets all of them or, when the write
+    // fails, keeps what it held. Never removes a key; throws nothing on
+    // account of the file.
     void Save(const SettingsStore& store) override;
 
     const std::string& GetPath() const { return path_; }

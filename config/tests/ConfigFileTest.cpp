@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,6 +43,41 @@ std::string Stored(const std::string& path, const std::string& section, const st
     document.Read();
     return document.GetValue(section, key, "<missing>");
 }
+
+// Counts the files renamed to `name` inside `folder` from its making on: each
+// is one replacement of the file by the atomic writer. The moves away from
+// the (uniquely named) temporary files are watched too: the kernel merges an
+// event into an identical one still unread just before it, and they keep the
+// moves to `name` apart.
+class ReplacementCounter {
+public:
+    ReplacementCounter(const std::string& folder, std::string name)
+        : name_(std::move(name)), fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        EXPECT_GE(fd_, 0);
+        EXPECT_GE(::inotify_add_watch(fd_, folder.c_str(), IN_MOVED_FROM | IN_MOVED_TO), 0);
+    }
+    ~ReplacementCounter() { ::close(fd_); }
+    ReplacementCounter(const ReplacementCounter&) = delete;
+    ReplacementCounter& operator=(const ReplacementCounter&) = delete;
+
+    int Count() {
+        alignas(inotify_event) char buffer[4096];
+        ssize_t length;
+        while ((length = ::read(fd_, buffer, sizeof buffer)) > 0) {
+            for (ssize_t at = 0; at < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if ((event->mask & IN_MOVED_TO) && event->len > 0 && name_ == event->name) ++count_;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return count_;
+    }
+
+private:
+    std::string name_;
+    int fd_;
+    int count_ = 0;
+};
 
 class ConfigFileTest : public ::testing::Test {
 protected:
@@ -152,14 +188,28 @@ TEST_F(ConfigFileTest, LoadReadsTheNineSectionsInTheirOrder) {
     EXPECT_EQ(expected, store.GetEntries());
 }
 
-TEST_F(ConfigFileTest, LoadWithRewriteEnciphersPlainValues) {
-    WriteFile(path_, "[General]\r\nPassword=plain-secret\r\nOther=x\r\n");
+// The plain values of enciphered keys go back enciphered, in one replacement
+// that leaves the bytes of writing them one at a time (section by section in
+// load order, each section's keys in name order).
+TEST_F(ConfigFileTest, LoadWithRewriteEnciphersPlainValuesInOneReplacement) {
+    const std::string start = "[Backup]\r\nProxyPassword=proxy-secret\r\n"
+                              "[General]\r\nUser=someone\r\nPassword=plain-secret\r\nOther=x\r\n"
+                              "Server=" + Encrypt("server") + "\r\n";
+    const std::string oneAtATime = folder_.PathOf("one-at-a-time.ini");
+    WriteFile(path_, start);
+    WriteFile(oneAtATime, start);
+    ASSERT_TRUE(ConfigFile::WriteValue("General", "Password", "plain-secret", oneAtATime));
+    ASSERT_TRUE(ConfigFile::WriteValue("General", "User", "someone", oneAtATime));
+    ASSERT_TRUE(ConfigFile::WriteValue("Backup", "ProxyPassword", "proxy-secret", oneAtATime));
+
+    ReplacementCounter replacements(folder_.String(), "config.ini");
     SettingsStore store = ConfigFileSettings(path_, true).Load();
+
     EXPECT_EQ("plain-secret", store.Get("Password").AsString());
-    const std::string stored = Stored(path_, "General", "Password");
-    EXPECT_NE("plain-secret", stored);
-    EXPECT_EQ("plain-secret", ConfigFile::DecryptValue(stored));
-    EXPECT_EQ("x", Stored(path_, "General", "Other"));
+    EXPECT_EQ(ReadFile(oneAtATime), ReadFile(path_));
+    EXPECT_EQ(1, replacements.Count());
+    EXPECT_EQ("plain-secret", ConfigFile::DecryptValue(Stored(path_, "General", "Password")));
+    EXPECT_NE("plain-secret", Stored(path_, "General", "Password"));
 }
 
 TEST_F(ConfigFileTest, SaveWritesPresentPlacedSettingsInDescriptorOrder) {
@@ -202,6 +252,100 @@ TEST_F(ConfigFileTest, SaveWritesPresentPlacedSettingsInDescriptorOrder) {
               "ShowLatestAvailableFiles=1\r\n"
               "\r\n",
               ReadFile(path_));
+}
+
+// A save replaces the file once and leaves exactly the bytes that writing its
+// values one at a time in descriptor order leaves. The values span two
+// sections and hold a value enciphered anew, a stored cipher text that stays,
+// flags to normalise, and blanks around a value that is not the last written
+// (reading the file back between single writes trims them).
+TEST_F(ConfigFileTest, SaveIsOneReplacementWithTheBytesOfWritingEachValueInTurn) {
+    const std::string kept = Encrypt("stored-secret");
+    struct Start {
+        const char* name;
+        bool exists;
+        std::string bytes;
+    };
+    const Start starts[] = {
+        {"OtherSectionsCommentsAndKeys", true,
+         ";client header\r\n[General]\r\nSeedingMode=0\r\nPassword=" + kept +
+             "\r\n# own comment\r\n Unrelated = keep \r\n[ClientOwn]\r\nHidden=1\r\n[General]\r\nLate=merged\r\n"},
+        {"NoFile", false, ""},
+        {"CommentsOnly", true, "; nothing yet\r\n"},
+    };
+    // In descriptor order; each setting is named as its key.
+    struct Value {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    const Value values[] = {
+        {"General", "User", "someone"},
+        {"General", "Password", "stored-secret"},
+        {"General", "Protocol", "FS"},
+        {"General", "ProxyPort", "8080"},
+        {"General", "SeedingPath", "  /disk/seed \t"},
+        {"General", "SeedingMode", "yes"},
+        {"VirtualDrive", "ShowLatestAvailableFiles", "true"},
+    };
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.name);
+        const fs::path oneAtATime = folder_.Path() / start.name / "one-at-a-time";
+        const fs::path saved = folder_.Path() / start.name / "saved";
+        fs::create_directories(oneAtATime);
+        fs::create_directories(saved);
+        if (start.exists) {
+            WriteFile(oneAtATime / "config.ini", start.bytes);
+            WriteFile(saved / "config.ini", start.bytes);
+        }
+        SettingsStore store;
+        for (const Value& v : values) {
+            ASSERT_TRUE(ConfigFile::WriteValue(v.section, v.key, v.value, (oneAtATime / "config.ini").string()));
+            store.GetForWrite(v.key).SetString(v.value);
+        }
+
+        ReplacementCounter replacements(saved.string(), "config.ini");
+        ConfigFileSettings((saved / "config.ini").string(), false).Save(store);
+
+        EXPECT_EQ(ReadFile(oneAtATime / "config.ini"), ReadFile(saved / "config.ini"));
+        EXPECT_EQ(1, replacements.Count());
+    }
+}
+
+// A save that cannot land whole leaves the file byte for byte as it was and
+// logs the failed write. (Written key by key, SeedingPath failed here and
+// SeedingMode=1 still landed beside the old path.)
+TEST_F(ConfigFileTest, ASaveThatFailsPartWayLeavesTheFileAsItWas) {
+    struct Case {
+        const char* name;
+        std::string seedingPath;
+        rlim_t fileSizeLimit;
+    };
+    const Case cases[] = {
+        {"DiskFull", std::string(4096, 'p'), 128},  // a file-size limit fails the write as a full disk does
+        {"LineFeedInValue", "/a\nb", RLIM_INFINITY},
+    };
+    const std::string original = "[General]\r\nSeedingMode=0\r\nSeedingPath=/old\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(path_, original);
+        SettingsStore store;
+        store.GetForWrite("SeedingPath").SetString(c.seedingPath);
+        store.GetForWrite("SeedingMode").SetString("1");
+        auto save = [&] {
+            ::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+            struct rlimit limit;
+            limit.rlim_cur = limit.rlim_max = c.fileSizeLimit;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            testsupport::ScopedRecordingLogger log;
+            ConfigFileSettings(path_, false).Save(store);
+            const std::vector<std::string> expected{"[ConfigFile] Failed to write config file."};
+            std::_Exit(log.At(LogLevelWarning) == expected ? 0 : 1);
+        };
+        EXPECT_EXIT(save(), testing::ExitedWithCode(0), "");
+        EXPECT_EQ(original, ReadFile(path_));
+        EXPECT_EQ(1, std::distance(fs::directory_iterator(folder_.Path()), fs::directory_iterator()));
+    }
 }
 
 TEST_F(ConfigFileTest, SaveWritesEveryPlacedGroupOneSettingAndNothingElse) {
