@@ -2,6 +2,7 @@
 // by category and the schedule records.
 
 #include "Messages.pb.h"
+#include "Services.pb.h"
 #include "OpenBackupApi/ArgumentChecks.h"
 #include "OpenBackupApi/BackupClient.h"
 #include "OpenBackupApi/model/ScheduleRecords.h"
@@ -21,8 +22,7 @@ constexpr const char* kVersionKey = "Version";
 void BackupClient::UpdateVersion() {
     BackupMessages::EnumerateSettingsRequest request;
     request.set_path(kVersioningCategory);
-    BackupMessages::EnumerateSettingsResponse response;
-    GetRemoteCall().CallMethod(&Services::EnumerateSettings, &request, &response);
+    const auto response = GetRemoteCall().Call(&Services::EnumerateSettings, request);
     // The first pair whose key is exactly "Version" wins.
     for (const BackupData::KeyValuePair& pair : response.pairs()) {
         if (pair.key() == kVersionKey) {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "Messages.pb.h"
+#include "Services.pb.h"
 
 namespace BackupApi {
 namespace {
@@ -26,11 +27,11 @@ void FillRecord(BackupData::ArchivingScheduleRecord* record, ArchivingScheduleRe
 
 // Sends all eleven values as the request's record through `method`.
 template <class Request, class Response>
-void SendRecord(const RemoteCall& remoteCall, RemoteCall::Method<Request, Response> method,
-                ArchivingScheduleRecord& values, Response* response) {
+Response SendRecord(const RemoteCall& remoteCall, RemoteCall::Method<Request, Response> method,
+                    ArchivingScheduleRecord& values) {
     Request request;
     FillRecord(request.mutable_record(), values);
-    remoteCall.CallMethod(method, &request, response);
+    return remoteCall.Call(method, request);
 }
 
 }  // namespace
@@ -42,9 +43,7 @@ ArchivingScheduleRecords::~ArchivingScheduleRecords() = default;
 Iterator<ArchivingScheduleRecordInterface>* ArchivingScheduleRecords::Enumerate() {
     // The old records go before the service is asked.
     records_.Clear();
-    BackupMessages::EmptyRequest request;
-    BackupMessages::EnumerateArchivingScheduleRecordsResponse response;
-    remoteCall_.CallMethod(&Services::EnumerateArchivingScheduleRecords, &request, &response);
+    const auto response = remoteCall_.Call(&Services::EnumerateArchivingScheduleRecords);
     return records_.HoldAll(response.records());
 }
 
@@ -55,16 +54,14 @@ ArchivingScheduleRecordInterface* ArchivingScheduleRecords::Add(int id, const ch
     // The record's constructor rejects a null text before anything is sent.
     ArchivingScheduleRecord values(id, name, time, daysOfWeek, workingDays, daysOfMonth, weeksOfMonth, months, plugins,
                                    task, isActive);
-    BackupMessages::AddArchivingScheduleRecordResponse response;
-    SendRecord(remoteCall_, &Services::AddArchivingScheduleRecord, values, &response);
+    const auto response = SendRecord(remoteCall_, &Services::AddArchivingScheduleRecord, values);
     return records_.Hold(std::make_unique<ArchivingScheduleRecord>(response.record()));
 }
 
 void ArchivingScheduleRecords::Remove(int id) {
     BackupMessages::RemoveArchivingScheduleRecordRequest request;
     request.set_id(id);
-    BackupMessages::EmptyResponse response;
-    remoteCall_.CallMethod(&Services::RemoveArchivingScheduleRecord, &request, &response);
+    remoteCall_.Call(&Services::RemoveArchivingScheduleRecord, request);
     records_.RemoveFirst(id);
 }
 
@@ -73,8 +70,7 @@ void ArchivingScheduleRecords::Modify(int id, const char* name, int time, int da
                                       bool isActive) {
     ArchivingScheduleRecord values(id, name, time, daysOfWeek, workingDays, daysOfMonth, weeksOfMonth, months, plugins,
                                    task, isActive);
-    BackupMessages::ModifyArchivingScheduleRecordResponse response;
-    SendRecord(remoteCall_, &Services::ModifyArchivingScheduleRecord, values, &response);
+    SendRecord(remoteCall_, &Services::ModifyArchivingScheduleRecord, values);
     // The local copy takes exactly the values sent, whatever the reply says.
     // Without a held record of this id there is nothing local to change.
     ArchivingScheduleRecord* found = records_.FindFirst(id);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "Messages.pb.h"
+#include "Services.pb.h"
 #include "OpenBackupApi/ArgumentChecks.h"
 
 namespace BackupApi {
@@ -33,9 +34,7 @@ ScheduleRecords::~ScheduleRecords() = default;
 Iterator<ScheduleRecordInterface>* ScheduleRecords::Enumerate() {
     // The old records go before the service is asked.
     records_.Clear();
-    BackupMessages::EmptyRequest request;
-    BackupMessages::EnumerateScheduleRecordResponse response;
-    remoteCall_.CallMethod(&Services::EnumerateScheduleRecords, &request, &response);
+    const auto response = remoteCall_.Call(&Services::EnumerateScheduleRecords);
     return records_.HoldAll(response.records());
 }
 
@@ -47,16 +46,14 @@ ScheduleRecordInterface* ScheduleRecords::Add(bool isActive, const char* name, i
     // The service assigns the id.
     FillRecord(request.mutable_record(), 0, isActive, name, time, daysOfWeek, plugins, task, preScriptId,
                postScriptId);
-    BackupMessages::AddScheduleRecordResponse response;
-    remoteCall_.CallMethod(&Services::AddScheduleRecord, &request, &response);
+    const auto response = remoteCall_.Call(&Services::AddScheduleRecord, request);
     return records_.Hold(std::make_unique<ScheduleRecord>(response.record()));
 }
 
 void ScheduleRecords::Remove(int id) {
     BackupMessages::RemoveScheduleRecordRequest request;
     request.set_id(id);
-    BackupMessages::EmptyResponse response;
-    remoteCall_.CallMethod(&Services::RemoveScheduleRecord, &request, &response);
+    remoteCall_.Call(&Services::RemoveScheduleRecord, request);
     records_.RemoveFirst(id);
 }
 
@@ -67,8 +64,7 @@ void ScheduleRecords::Modify(int id, bool isActive, const char* name, int time, 
     BackupMessages::ModifyScheduleRecordRequest request;
     FillRecord(request.mutable_record(), id, isActive, name, time, daysOfWeek, plugins, task, preScriptId,
                postScriptId);
-    BackupMessages::ModifyScheduleRecordResponse response;
-    remoteCall_.CallMethod(&Services::ModifyScheduleRecord, &request, &response);
+    const auto response = remoteCall_.Call(&Services::ModifyScheduleRecord, request);
     // The local copy takes exactly the values sent, whatever the reply says.
     // Without a held record of this id there is nothing local to change.
     ScheduleRecord* found = records_.FindFirst(id);
