@@ -1,5 +1,6 @@
 #include "foundation/Logger.h"
 
+#include "foundation/Exception.h"
 #include "foundation/FileText.h"
 #include "foundation/OsError.h"
 #include "foundation/Paths.h"
@@ -249,7 +250,7 @@ void Logger::Write(int level, const std::string& text) {
 
     if (level == LogLevelError) {
         if (std::shared_ptr<ILogErrorHandler> handler = errorHandler_.lock()) {
-            handler->HandleError(handlerTextA_, handlerTextB_, text, 101);
+            handler->HandleError(handlerTextA_, handlerTextB_, text, kErrorGeneral);
         }
     }
 }
