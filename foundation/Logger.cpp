@@ -25,7 +25,7 @@ struct TimeParts {
     long microseconds;
 };
 
-TimeParts Split(std::chrono::system_clock::time_point when) {
+TimeParts ToUnixSecondsAndMicroseconds(std::chrono::system_clock::time_point when) {
     std::int64_t micro =
         std::chrono::duration_cast<std::chrono::microseconds>(when.time_since_epoch()).count();
     std::int64_t seconds = micro / 1000000;
@@ -171,14 +171,14 @@ bool Logger::IsFilteredOut(const std::string& text) {
 
 std::string Logger::GetLogFilePath(const std::string& name, bool create, std::int64_t* fileStart) {
     std::string folder = GetLogDirectory(name, create);
-    std::int64_t now = Split(Now()).seconds;
+    std::int64_t now = ToUnixSecondsAndMicroseconds(Now()).seconds;
     if (fileStart != nullptr) *fileStart = now;
     return JoinPath(folder, MakeLogFileName(name, static_cast<std::time_t>(now)));
 }
 
 std::string Logger::FormatLine(int level, const std::string& text,
                                std::chrono::system_clock::time_point now) {
-    TimeParts parts = Split(now);
+    TimeParts parts = ToUnixSecondsAndMicroseconds(now);
     std::tm local{};
     if (!ToLocalTime(parts.seconds, local)) {
         throw std::runtime_error("could not convert calendar time to local time");
@@ -217,7 +217,7 @@ void Logger::Write(int level, const std::string& text) {
 
     if (!name_.empty() && !IsFilteredOut(text)) {
         auto now = Now();
-        std::int64_t seconds = Split(now).seconds;
+        std::int64_t seconds = ToUnixSecondsAndMicroseconds(now).seconds;
         if (seconds - fileStart_ > kSecondsPerDay - 1) {
             if (file_.IsOpen()) {
                 WriteLine(level, "Logging will be continued in the next file", now);
@@ -255,8 +255,19 @@ void Logger::Write(int level, const std::string& text) {
     }
 }
 
-void Logger::SetRetention(int days, int maximumMiB) {
+void Logger::PruneLogsOlderThan(int days) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
+    PruneLogFolder(days, 0);
+}
+
+void Logger::PruneLogsBeyondSize(int maximumMiB) {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    // The age limit in force only appears in the warning about a negative
+    // limit.
+    PruneLogFolder(retentionDays_, maximumMiB);
+}
+
+void Logger::PruneLogFolder(int days, int maximumMiB) {
     retentionDays_ = days;
     retentionMaximumMiB_ = maximumMiB;
     // Without a name the folder would be the logs root, shared by every log.
@@ -269,7 +280,7 @@ void Logger::SetRetention(int days, int maximumMiB) {
 
     try {
         std::string folder = FolderOfPath(GetLogFilePath(name_, createDirectory_, nullptr));
-        std::int64_t now = Split(Now()).seconds;
+        std::int64_t now = ToUnixSecondsAndMicroseconds(Now()).seconds;
 
         // The open file is never deleted: writes to it would be lost.
         FileIdentity openFile;
@@ -325,7 +336,7 @@ void Logger::RotateNow() {
         std::string::size_type dot = currentPath_.find_last_of('.');
         if (dot == std::string::npos) continue;
         std::string target = currentPath_.substr(0, dot) + "_" +
-                             std::to_string(Split(Now()).seconds) + currentPath_.substr(dot);
+                             std::to_string(ToUnixSecondsAndMicroseconds(Now()).seconds) + currentPath_.substr(dot);
         if (RenameNoReplace(currentPath_, target)) return;
     }
 }

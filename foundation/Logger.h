@@ -58,7 +58,21 @@ public:
     virtual bool IsEnabled(int level) = 0;
     virtual void ClearFlag() = 0;
     virtual void SetFlag() = 0;
-    virtual void SetRetention(int days, int maximumMiB) = 0;
+    // Deletes every entry of the log folder last written at least `days`
+    // days ago.
+    virtual void PruneLogsOlderThan(int days) = 0;
+    // Deletes the oldest files of the log folder beyond `maximumMiB` MiB.
+    virtual void PruneLogsBeyondSize(int maximumMiB) = 0;
+    // The former form, kept until its last callers move to the two calls
+    // above: maximumMiB 0 is PruneLogsOlderThan(days), any other value
+    // PruneLogsBeyondSize(maximumMiB).
+    void SetRetention(int days, int maximumMiB) {
+        if (maximumMiB == 0) {
+            PruneLogsOlderThan(days);
+        } else {
+            PruneLogsBeyondSize(maximumMiB);
+        }
+    }
     virtual void RotateNow() = 0;
 };
 
@@ -96,11 +110,13 @@ public:
     bool IsEnabled(int level) override;
     void ClearFlag() override;
     void SetFlag() override;
-    // Deletes old files from the log folder: with maximumMiB 0, every entry
-    // last written at least `days` days ago; otherwise the oldest files
-    // beyond maximumMiB MiB (the newest file is always kept). Never throws:
-    // a failure is logged. An empty name or a negative limit prunes nothing.
-    void SetRetention(int days, int maximumMiB) override;
+    // Retention: deletes old files from the log folder, never the open file.
+    // PruneLogsOlderThan deletes every entry last written at least `days`
+    // days ago; PruneLogsBeyondSize the oldest files beyond maximumMiB MiB
+    // (the newest file is always kept). Neither throws: a failure is
+    // logged. An empty name or a negative limit prunes nothing.
+    void PruneLogsOlderThan(int days) override;
+    void PruneLogsBeyondSize(int maximumMiB) override;
     // Closes the current file and renames it with "_<seconds>" before its
     // extension; an existing file is never replaced.
     void RotateNow() override;
@@ -125,6 +141,9 @@ private:
     bool OpenFile(const std::string& path, int& error);
     void CloseFile();
     std::chrono::system_clock::time_point Now();
+    // The retention rules of both Prune calls: maximumMiB 0 prunes by age
+    // (`days`), any other value by size; a negative limit prunes nothing.
+    void PruneLogFolder(int days, int maximumMiB);
 
     int threshold_ = LogLevelNone;
     std::string handlerTextA_;

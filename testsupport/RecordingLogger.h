@@ -35,7 +35,8 @@ public:
     bool IsEnabled(int) override { return true; }
     void ClearFlag() override {}
     void SetFlag() override {}
-    void SetRetention(int, int) override {}
+    void PruneLogsOlderThan(int) override {}
+    void PruneLogsBeyondSize(int) override {}
     void RotateNow() override {}
 
     // Every record, in order: its level and its text.
