@@ -1,8 +1,8 @@
 // The connection checks and tests of BackupClient, its remaining service
 // questions (Exchange, dashboard, bandwidth throttling, local cache, the
-// selection state of a path) and the factories of the area objects: each
-// remote operation is one request of the service through the client's
-// RemoteCall; the factories send nothing.
+// selection state of a path) and the factories of the area objects (the
+// schedule records among them): each remote operation is one request of the
+// service through the client's RemoteCall; the factories send nothing.
 
 #include "OpenBackupApi/ArgumentChecks.h"
 #include "OpenBackupApi/BackupClient.h"
@@ -15,6 +15,7 @@
 #include "OpenBackupApi/model/MsSqlServers.h"
 #include "OpenBackupApi/model/MySqlServers.h"
 #include "OpenBackupApi/model/OracleServers.h"
+#include "OpenBackupApi/model/ScheduleRecords.h"
 #include "OpenBackupApi/model/ScriptList.h"
 #include "OpenBackupApi/model/ShareList.h"
 #include "OpenBackupApi/model/SimsSettings.h"
@@ -32,10 +33,9 @@ using BackupServices::CommunicationService;
 // empty, so the next call tries again.
 template <class Concrete, class Owner>
 typename Owner::element_type* CachedArea(Owner& owner, BackupClient& client) {
-    using Area = typename Owner::element_type;
     if (!owner) {
         const RemoteCall remoteCall = client.GetRemoteCall();
-        owner = Owner(new Concrete(remoteCall), [](Area* area) { delete area; });
+        owner = std::make_unique<Concrete>(remoteCall);
     }
     return owner.get();
 }
@@ -138,6 +138,10 @@ SimsSettingsInterface* BackupClient::GetSimsSettings() { return new SimsSettings
 
 ArchivingScheduleRecordsInterface* BackupClient::GetArchivingScheduleRecords() {
     return CachedArea<ArchivingScheduleRecords>(archivingScheduleRecords_, *this);
+}
+
+ScheduleRecordsInterface* BackupClient::GetScheduleRecords() {
+    return CachedArea<ScheduleRecords>(scheduleRecords_, *this);
 }
 
 ShareList* BackupClient::GetShares() { return CachedArea<ServiceShareList>(shares_, *this); }
