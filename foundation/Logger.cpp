@@ -255,19 +255,8 @@ void Logger::Write(int level, const std::string& text) {
     }
 }
 
-void Logger::PruneLogsOlderThan(int days) {
+void Logger::SetRetention(int days, int maximumMiB) {
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    PruneLogFolder(days, 0);
-}
-
-void Logger::PruneLogsBeyondSize(int maximumMiB) {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    // The age limit in force only appears in the warning about a negative
-    // limit.
-    PruneLogFolder(retentionDays_, maximumMiB);
-}
-
-void Logger::PruneLogFolder(int days, int maximumMiB) {
     retentionDays_ = days;
     retentionMaximumMiB_ = maximumMiB;
     // Without a name the folder would be the logs root, shared by every log.
@@ -279,50 +268,56 @@ void Logger::PruneLogFolder(int days, int maximumMiB) {
     }
 
     try {
-        std::string folder = FolderOfPath(GetLogFilePath(name_, createDirectory_, nullptr));
-        std::int64_t now = ToUnixSecondsAndMicroseconds(Now()).seconds;
-
-        // The open file is never deleted: writes to it would be lost.
-        FileIdentity openFile;
-        const bool haveOpen = file_.GetIdentity(openFile);
-        auto isOpenFile = [&](const FolderEntry& entry) { return haveOpen && entry.identity == openFile; };
-
-        struct FileEntry {
-            FolderEntry file;
-            bool open;
-        };
-        std::vector<FileEntry> files;
-
-        namespace fs = std::filesystem;
-        VisitFolderEntries(folder, [&](const FolderEntry& entry) {
-            if (maximumMiB != 0) {
-                if (entry.regular) files.push_back({entry, isOpenFile(entry)});
-            } else if (now - entry.writtenSeconds >= static_cast<std::int64_t>(days) * kSecondsPerDay &&
-                       !isOpenFile(entry)) {
-                std::error_code ignored;
-                fs::remove(entry.path, ignored);  // a folder that is not empty stays
-            }
-        });
-
-        if (maximumMiB != 0) {
-            std::stable_sort(files.begin(), files.end(), [](const FileEntry& a, const FileEntry& b) {
-                if (a.file.writtenSeconds != b.file.writtenSeconds) return a.file.writtenSeconds < b.file.writtenSeconds;
-                return a.file.writtenNanoseconds < b.file.writtenNanoseconds;
-            });
-            std::int64_t budget = static_cast<std::int64_t>(maximumMiB) * 1048576;
-            std::size_t kept = files.size();
-            while (kept > 0 && budget > 0) {
-                --kept;
-                budget -= files[kept].file.size;
-            }
-            for (std::size_t i = kept; i-- > 0;) {
-                if (files[i].open) continue;
-                std::error_code ignored;
-                fs::remove(files[i].file.path, ignored);
-            }
+        const std::string folder = FolderOfPath(GetLogFilePath(name_, createDirectory_, nullptr));
+        if (maximumMiB == 0) {
+            PruneByAge(folder, ToUnixSecondsAndMicroseconds(Now()).seconds, days);
+        } else {
+            PruneBySize(folder, maximumMiB);
         }
     } catch (const std::exception& e) {
         LogRecord(*this, LogLevelWarning) << "[Logger] Log retention failed: " << e.what();
+    }
+}
+
+void Logger::PruneByAge(const std::string& folder, std::int64_t now, int days) {
+    // The open file is never deleted: writes to it would be lost.
+    FileIdentity openFile;
+    const bool haveOpen = file_.GetIdentity(openFile);
+    VisitFolderEntries(folder, [&](const FolderEntry& entry) {
+        if (now - entry.writtenSeconds < static_cast<std::int64_t>(days) * kSecondsPerDay) return;
+        if (haveOpen && entry.identity == openFile) return;
+        std::error_code ignored;
+        std::filesystem::remove(entry.path, ignored);  // a folder that is not empty stays
+    });
+}
+
+void Logger::PruneBySize(const std::string& folder, int maximumMiB) {
+    FileIdentity openFile;
+    const bool haveOpen = file_.GetIdentity(openFile);
+    struct FileEntry {
+        FolderEntry file;
+        bool open;
+    };
+    std::vector<FileEntry> files;
+    VisitFolderEntries(folder, [&](const FolderEntry& entry) {
+        if (entry.regular) files.push_back({entry, haveOpen && entry.identity == openFile});
+    });
+    std::stable_sort(files.begin(), files.end(), [](const FileEntry& a, const FileEntry& b) {
+        if (a.file.writtenSeconds != b.file.writtenSeconds) return a.file.writtenSeconds < b.file.writtenSeconds;
+        return a.file.writtenNanoseconds < b.file.writtenNanoseconds;
+    });
+    // The newest files are kept while they fit; the one that crosses the
+    // budget is kept too.
+    std::int64_t budget = static_cast<std::int64_t>(maximumMiB) * 1048576;
+    std::size_t kept = files.size();
+    while (kept > 0 && budget > 0) {
+        --kept;
+        budget -= files[kept].file.size;
+    }
+    for (std::size_t i = kept; i-- > 0;) {
+        if (files[i].open) continue;  // writes to it would be lost
+        std::error_code ignored;
+        std::filesystem::remove(files[i].file.path, ignored);
     }
 }
 

@@ -58,21 +58,7 @@ public:
     virtual bool IsEnabled(int level) = 0;
     virtual void ClearFlag() = 0;
     virtual void SetFlag() = 0;
-    // Deletes every entry of the log folder last written at least `days`
-    // days ago.
-    virtual void PruneLogsOlderThan(int days) = 0;
-    // Deletes the oldest files of the log folder beyond `maximumMiB` MiB.
-    virtual void PruneLogsBeyondSize(int maximumMiB) = 0;
-    // The former form, kept until its last callers move to the two calls
-    // above: maximumMiB 0 is PruneLogsOlderThan(days), any other value
-    // PruneLogsBeyondSize(maximumMiB).
-    void SetRetention(int days, int maximumMiB) {
-        if (maximumMiB == 0) {
-            PruneLogsOlderThan(days);
-        } else {
-            PruneLogsBeyondSize(maximumMiB);
-        }
-    }
+    virtual void SetRetention(int days, int maximumMiB) = 0;
     virtual void RotateNow() = 0;
 };
 
@@ -110,13 +96,11 @@ public:
     bool IsEnabled(int level) override;
     void ClearFlag() override;
     void SetFlag() override;
-    // Retention: deletes old files from the log folder, never the open file.
-    // PruneLogsOlderThan deletes every entry last written at least `days`
-    // days ago; PruneLogsBeyondSize the oldest files beyond maximumMiB MiB
-    // (the newest file is always kept). Neither throws: a failure is
-    // logged. An empty name or a negative limit prunes nothing.
-    void PruneLogsOlderThan(int days) override;
-    void PruneLogsBeyondSize(int maximumMiB) override;
+    // Deletes old files from the log folder, never the open file, by one of
+    // two policies: with maximumMiB 0 by age (PruneByAge), otherwise by size
+    // (PruneBySize). Never throws: a failure is logged. An empty name or a
+    // negative limit prunes nothing.
+    void SetRetention(int days, int maximumMiB) override;
     // Closes the current file and renames it with "_<seconds>" before its
     // extension; an existing file is never replaced.
     void RotateNow() override;
@@ -141,9 +125,12 @@ private:
     bool OpenFile(const std::string& path, int& error);
     void CloseFile();
     std::chrono::system_clock::time_point Now();
-    // The retention rules of both Prune calls: maximumMiB 0 prunes by age
-    // (`days`), any other value by size; a negative limit prunes nothing.
-    void PruneLogFolder(int days, int maximumMiB);
+    // Deletes every entry of `folder` last written at least `days` days
+    // before `now` (seconds); a folder that is not empty stays.
+    void PruneByAge(const std::string& folder, std::int64_t now, int days);
+    // Deletes the oldest regular files of `folder` beyond `maximumMiB` MiB;
+    // the newest file is always kept, even when it alone is larger.
+    void PruneBySize(const std::string& folder, int maximumMiB);
 
     int threshold_ = LogLevelNone;
     std::string handlerTextA_;

@@ -35,8 +35,7 @@ public:
     bool IsEnabled(int) override { return true; }
     void ClearFlag() override {}
     void SetFlag() override {}
-    void PruneLogsOlderThan(int) override {}
-    void PruneLogsBeyondSize(int) override {}
+    void SetRetention(int, int) override {}
     void RotateNow() override {}
 
     // Every record, in order: its level and its text.

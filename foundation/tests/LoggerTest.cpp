@@ -360,7 +360,7 @@ TEST_F(LoggerTest, RetentionByAge) {
         }
         SetMtime(p, now_ - e.age);
     }
-    logger_->PruneLogsOlderThan(30);
+    logger_->SetRetention(30, 0);
     for (const Entry& e : entries) EXPECT_EQ(e.kept, fs::exists(LogDir() / e.name)) << e.name;
 }
 
@@ -374,7 +374,7 @@ TEST_F(LoggerTest, RetentionBySizeKeepsTheNewestFilesWithinTheBudget) {
         fs::resize_file(p, 629146);  // 0.6 MiB
         SetMtime(p, now_ - std::chrono::hours(3 - i));
     }
-    logger_->PruneLogsBeyondSize(1);
+    logger_->SetRetention(30, 1);
     EXPECT_FALSE(fs::exists(LogDir() / "oldest.log"));
     EXPECT_TRUE(fs::exists(LogDir() / "middle.log"));  // crosses the budget, kept
     EXPECT_TRUE(fs::exists(LogDir() / "newest.log"));
@@ -385,7 +385,7 @@ TEST_F(LoggerTest, RetentionNeverDeletesTheOpenFile) {
     logger_->Write(LogLevelWarning, "open");
     fs::path current = logger_->GetCurrentPath();
     SetMtime(current, now_ - std::chrono::hours(24 * 100));
-    logger_->PruneLogsOlderThan(30);
+    logger_->SetRetention(30, 0);
     EXPECT_TRUE(fs::exists(current));
 }
 
@@ -395,7 +395,7 @@ TEST_F(LoggerTest, RetentionWithoutANameOrWithBadLimitsPrunesNothing) {
     std::ofstream(old) << "x";
     SetMtime(old, now_ - std::chrono::hours(24 * 100));
     logger_->SetLevel(LogLevelWarning);
-    logger_->PruneLogsOlderThan(1);  // empty name: the logs root is not touched
+    logger_->SetRetention(1, 0);  // empty name: the logs root is not touched
     EXPECT_TRUE(fs::exists(old));
 
     logger_->SetName("");
@@ -403,8 +403,8 @@ TEST_F(LoggerTest, RetentionWithoutANameOrWithBadLimitsPrunesNothing) {
     fs::path mine = LogDir() / "mine.log";
     std::ofstream(mine) << "x";
     logger_->SetName("Tamberlo");
-    logger_->PruneLogsBeyondSize(-1);
-    logger_->PruneLogsOlderThan(-1);
+    logger_->SetRetention(30, -1);
+    logger_->SetRetention(-1, 0);
     EXPECT_TRUE(fs::exists(mine));
 }
 
@@ -416,11 +416,11 @@ TEST_F(LoggerTest, RetentionNeverThrows) {
     ::setenv("PROGRAMDATA", blocker.c_str(), 1);
     Start();
     testing::internal::CaptureStderr();
-    EXPECT_NO_THROW(logger_->PruneLogsOlderThan(30));
-    EXPECT_NO_THROW(logger_->PruneLogsBeyondSize(5));
+    EXPECT_NO_THROW(logger_->SetRetention(30, 0));
+    EXPECT_NO_THROW(logger_->SetRetention(30, 5));
     testing::internal::GetCapturedStderr();
     logger_->SetCreateDirectory(false);
-    EXPECT_NO_THROW(logger_->PruneLogsOlderThan(30));
+    EXPECT_NO_THROW(logger_->SetRetention(30, 0));
 }
 
 TEST_F(LoggerTest, AFolderThatCannotBeMadeReachesTheRecord) {
@@ -475,8 +475,7 @@ public:
     MOCK_METHOD(bool, IsEnabled, (int), (override));
     MOCK_METHOD(void, ClearFlag, (), (override));
     MOCK_METHOD(void, SetFlag, (), (override));
-    MOCK_METHOD(void, PruneLogsOlderThan, (int), (override));
-    MOCK_METHOD(void, PruneLogsBeyondSize, (int), (override));
+    MOCK_METHOD(void, SetRetention, (int, int), (override));
     MOCK_METHOD(void, RotateNow, (), (override));
 };
 
