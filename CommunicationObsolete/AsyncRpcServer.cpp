@@ -18,7 +18,7 @@
 namespace {
 
 const std::chrono::seconds kCheckInterval(300);
-// Only Run's thread runs the I/O service; other threads merely post to it.
+// Only Run's thread runs the event loop; other threads merely post to it.
 const int kOneThread = 1;
 // Pause before accepting again after a failed accept.
 const std::chrono::milliseconds kAcceptBackoff(100);
@@ -46,12 +46,12 @@ AsyncRpcServer::AsyncRpcServer(std::shared_ptr<RpcServiceFactory> serviceFactory
                                const std::string& port, bool checkDeadConnections, bool keepalive,
                                std::shared_ptr<RpcServerEventHandler> eventHandler, const RpcServerOptions& options)
     : serviceFactory_(std::move(serviceFactory)),
-      ioService_(kOneThread),
-      acceptor_(ioService_),
-      work_(boost::asio::make_work_guard(ioService_)),
+      eventLoop_(kOneThread),
+      acceptor_(eventLoop_),
+      work_(boost::asio::make_work_guard(eventLoop_)),
       eventHandler_(eventHandler ? std::move(eventHandler) : std::make_shared<NullRpcServerEventHandler>()),
       checkDeadConnections_(checkDeadConnections),
-      acceptBackoffTimer_(ioService_),
+      acceptBackoffTimer_(eventLoop_),
       keepalive_(keepalive),
       options_(options) {
     Listen(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address(address), ParsePort(port)));
@@ -64,14 +64,14 @@ void AsyncRpcServer::Listen(const boost::asio::ip::tcp::endpoint& endpoint) {
     acceptor_.listen(boost::asio::socket_base::max_listen_connections);
     StartAccept();
     if (checkDeadConnections_) {
-        deadConnectionsTimer_ = std::make_unique<boost::asio::steady_timer>(ioService_);
+        deadConnectionsTimer_ = std::make_unique<boost::asio::steady_timer>(eventLoop_);
         ArmTimer();
     }
 }
 
 AsyncRpcServer::~AsyncRpcServer() {
     stopRequested_ = true;
-    ioService_.stop();
+    eventLoop_.stop();
     if (deadConnectionsTimer_) deadConnectionsTimer_->cancel();
     acceptBackoffTimer_.cancel();
     boost::system::error_code ignored;
@@ -90,7 +90,7 @@ void AsyncRpcServer::Run() {
     SetCurrentThreadName("RPC Communication Thread");
     while (!stopRequested_) {
         try {
-            ioService_.run();
+            eventLoop_.run();
         } catch (const std::exception& e) {
             eventHandler_->OnError(e.what());
         } catch (...) {
@@ -105,7 +105,7 @@ void AsyncRpcServer::Stop() {
     // The acceptor itself belongs to the I/O thread and is closed there (or
     // by the destructor).
     StopListening(acceptor_);
-    ioService_.stop();
+    eventLoop_.stop();
 }
 
 unsigned short AsyncRpcServer::GetPort() const { return acceptor_.local_endpoint().port(); }
@@ -116,7 +116,7 @@ std::size_t AsyncRpcServer::GetConnectionCount() const {
 }
 
 void AsyncRpcServer::StartAccept() {
-    pendingSocket_ = std::make_shared<Socket>(ioService_);
+    pendingSocket_ = std::make_shared<Socket>(eventLoop_);
     acceptor_.async_accept(*pendingSocket_, [this](const boost::system::error_code& error) { OnAccept(error); });
 }
 
@@ -200,10 +200,10 @@ void AsyncRpcServer::CloseSocket(const std::shared_ptr<Socket>& socket) {
     };
     // Sockets are not thread-safe: a close from another thread would race
     // with the I/O thread's pending operations on it.
-    if (ioService_.get_executor().running_in_this_thread()) {
+    if (eventLoop_.get_executor().running_in_this_thread()) {
         close();
     } else {
-        boost::asio::post(ioService_, close);
+        boost::asio::post(eventLoop_, close);
     }
 }
 
@@ -219,7 +219,7 @@ void AsyncRpcServer::CloseServiceConnection(const std::shared_ptr<google::protob
         }
     }
     if (!socket) return;
-    boost::asio::post(ioService_, [socket] {
+    boost::asio::post(eventLoop_, [socket] {
         boost::system::error_code ignored;
         socket->close(ignored);
     });
@@ -241,7 +241,7 @@ void AsyncRpcServer::OnCheckDeadConnectionsTimer(const boost::system::error_code
 }
 
 void AsyncRpcServer::CheckDeadConnectionsNow() {
-    boost::asio::post(ioService_, [this] { CheckDeadConnections(); });
+    boost::asio::post(eventLoop_, [this] { CheckDeadConnections(); });
 }
 
 void AsyncRpcServer::CheckDeadConnections() {

@@ -2,7 +2,7 @@
 // The serving end of the RPC transport. It listens on a TCP port, gives every
 // accepted connection a service made by the owner's factory and serves its
 // requests; optionally it checks its connections every 300 seconds and drops
-// dead ones. All socket work runs on one I/O service, driven by the owner's
+// dead ones. All socket work runs on one event loop, driven by the owner's
 // thread through Run.
 
 #include <atomic>
@@ -49,7 +49,7 @@ public:
     AsyncRpcServer& operator=(const AsyncRpcServer&) = delete;
     ~AsyncRpcServer() override;
 
-    // Names the thread "RPC Communication Thread" and runs the I/O service
+    // Names the thread "RPC Communication Thread" and runs the event loop
     // until Stop. Errors of a run go to OnError and the loop goes on.
     void Run() override;
     // Any thread: stops listening at once (a client that connects afterwards
@@ -70,7 +70,7 @@ public:
 
     // The port the server listens on.
     unsigned short GetPort() const;
-    boost::asio::io_context& GetIoService() override { return ioService_; }
+    boost::asio::io_context& GetEventLoop() override { return eventLoop_; }
     std::size_t GetConnectionCount() const;
     // Runs the dead-connection check on the I/O thread now, without waiting
     // for the timer.
@@ -90,9 +90,9 @@ private:
     void CloseSocket(const std::shared_ptr<Socket>& socket);
 
     std::shared_ptr<RpcServiceFactory> serviceFactory_;
-    boost::asio::io_context ioService_;
+    boost::asio::io_context eventLoop_;
     boost::asio::ip::tcp::acceptor acceptor_;
-    // Keeps Run's loop of the I/O service from running out of work.
+    // Keeps Run's loop of the event loop from running out of work.
     boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_;
     std::shared_ptr<Socket> pendingSocket_;
     std::map<std::shared_ptr<Socket>, std::shared_ptr<RpcServerSession>> connections_;

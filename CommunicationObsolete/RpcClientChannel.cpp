@@ -26,10 +26,10 @@ const std::chrono::seconds kCancelWait(5);
 const std::chrono::milliseconds kCancelPoll(10);
 
 // Stand-alone channels make only blocking calls, for which no thread needs
-// to run their I/O service: they all share one, made on first use and kept
+// to run their event loop: they all share one, made on first use and kept
 // until the process ends, so that a new channel does not set up and tear
 // down an event queue of its own (three descriptors and their calls).
-std::shared_ptr<boost::asio::io_context> SharedIoService() {
+std::shared_ptr<boost::asio::io_context> SharedEventLoop() {
     static const auto* const shared =
         new std::shared_ptr<boost::asio::io_context>(std::make_shared<boost::asio::io_context>());
     return *shared;
@@ -66,8 +66,8 @@ private:
 
 RpcClientChannel::RpcClientChannel(const std::string& host, const std::string& port, bool keepalive,
                                    const RpcChannelOptions& options)
-    : ioService_(SharedIoService()),
-      socket_(std::make_shared<Socket>(*ioService_)),
+    : sharedEventLoop_(SharedEventLoop()),
+      socket_(std::make_shared<Socket>(*sharedEventLoop_)),
       host_(host),
       port_(port),
       keepalive_(keepalive),
@@ -82,7 +82,7 @@ RpcClientChannel::RpcClientChannel(const std::string& host, const std::string& p
                                    std::shared_ptr<RpcConnectionTable> owner, bool keepalive,
                                    const RpcChannelOptions& options)
     : owner_(std::move(owner)),
-      socket_(std::make_shared<Socket>(owner_->GetIoService())),
+      socket_(std::make_shared<Socket>(owner_->GetEventLoop())),
       host_(host),
       port_(port),
       keepalive_(keepalive),
@@ -156,7 +156,7 @@ void RpcClientChannel::CancelPendingOperations() {
         return;
     }
     // A socket is not safe to touch from two threads: when another thread
-    // runs the server's I/O service, the cancel is handed to it, and the call
+    // runs the server's event loop, the cancel is handed to it, and the call
     // waits until it has run.
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> cancelled = done->get_future();
@@ -168,7 +168,7 @@ void RpcClientChannel::CancelPendingOperations() {
     const auto deadline = std::chrono::steady_clock::now() + kCancelWait;
     while (cancelled.wait_for(kCancelPoll) != std::future_status::ready) {
         if ((context != nullptr && context->stopped()) || std::chrono::steady_clock::now() >= deadline) {
-            // No thread runs the I/O service (the server stopped): nothing
+            // No thread runs the event loop (the server stopped): nothing
             // else touches the socket now.
             cancel();
             return;
@@ -271,7 +271,7 @@ std::shared_ptr<google::protobuf::Service> RpcClientChannel::HandOverToServer() 
     }
     if (!socket_->is_open()) ThrowRpcTransportError(MessageStream::Create() << "No connection to hand over.");
     std::shared_ptr<google::protobuf::Service> service = owner_->AddConnection(socket_);
-    socket_ = std::make_shared<Socket>(owner_->GetIoService());
+    socket_ = std::make_shared<Socket>(owner_->GetEventLoop());
     readAheadBegin_ = readAheadEnd_ = 0;
     return service;
 }

@@ -51,7 +51,7 @@ public:
     // back to the peer over the same socket. Reads the peer's address (a
     // failure raises boost::system::system_error).
     explicit RpcClientChannel(std::shared_ptr<Socket> acceptedSocket);
-    // A channel whose socket lives on the I/O service of a server's
+    // A channel whose socket lives on the event loop of a server's
     // connection table (an AsyncRpcServer) and that can hand its connection
     // over to that server.
     RpcClientChannel(const std::string& host, const std::string& port, std::shared_ptr<RpcConnectionTable> owner,
@@ -87,7 +87,7 @@ private:
     void Close();
     // A reverse channel's first call: the server's pending read on the
     // socket must end (as aborted) so that it does not take this call's
-    // reply. Runs on the thread of the socket's I/O service.
+    // reply. Runs on the thread of the socket's event loop.
     void CancelPendingOperations();
     // Writes the whole frame in one gathered write.
     void Send(const RpcOutgoingFrame& frame);
@@ -100,7 +100,7 @@ private:
     void TakeOnConnection();
 
     std::shared_ptr<RpcConnectionTable> owner_;
-    std::shared_ptr<boost::asio::io_context> ioService_;
+    std::shared_ptr<boost::asio::io_context> sharedEventLoop_;
     std::shared_ptr<Socket> socket_;
     std::string host_;
     std::string port_;

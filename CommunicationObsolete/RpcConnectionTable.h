@@ -1,6 +1,6 @@
 #pragma once
 // The connections of a server as its sessions and bound channels see them:
-// the I/O service the sockets live on, taking a connected socket on, and
+// the event loop the sockets live on, taking a connected socket on, and
 // ending a connection. AsyncRpcServer implements it; a session and a channel
 // hold this interface rather than the whole server, so that neither depends
 // on the server's code.
@@ -18,8 +18,8 @@ class RpcConnectionTable {
 public:
     using Socket = boost::asio::ip::tcp::socket;
 
-    // The I/O service that runs the table's sockets.
-    virtual boost::asio::io_context& GetIoService() = 0;
+    // The event loop that runs the table's sockets.
+    virtual boost::asio::io_context& GetEventLoop() = 0;
     // Takes a connected socket on: the table makes a service and a session
     // for it and serves it. Returns the service. Failures raise.
     virtual std::shared_ptr<google::protobuf::Service> AddConnection(const std::shared_ptr<Socket>& socket) = 0;

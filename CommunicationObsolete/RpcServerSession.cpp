@@ -134,17 +134,17 @@ void RpcServerSession::StartRead() {
     if (room >= incoming_.size()) {
         socket_->async_read_some(boost::asio::buffer(place, room),
                                  [self](const boost::system::error_code& error, std::size_t got) {
-                                     self->OnRead(error, got, true);
+                                     self->OnRead(error, got, ReadTarget::kFrameReader);
                                  });
         return;
     }
     socket_->async_read_some(boost::asio::buffer(incoming_),
                              [self](const boost::system::error_code& error, std::size_t got) {
-                                 self->OnRead(error, got, false);
+                                 self->OnRead(error, got, ReadTarget::kReadAhead);
                              });
 }
 
-void RpcServerSession::OnRead(const boost::system::error_code& error, std::size_t count, bool direct) {
+void RpcServerSession::OnRead(const boost::system::error_code& error, std::size_t count, ReadTarget target) {
     if (error == boost::asio::error::operation_aborted) {
         // Cancelled by a call through the reverse channel, or the socket was
         // closed: no further read.
@@ -155,7 +155,7 @@ void RpcServerSession::OnRead(const boost::system::error_code& error, std::size_
         return;
     }
     try {
-        if (direct) {
+        if (target == ReadTarget::kFrameReader) {
             if (!Advance(count)) return;
         } else {
             incomingBegin_ = 0;

@@ -65,7 +65,10 @@ private:
                      std::shared_ptr<Socket> socket, std::size_t maxBodySize, const boost::asio::ip::address& peer);
 
     void StartRead();
-    void OnRead(const boost::system::error_code& error, std::size_t count, bool direct);
+    // Where a read puts its bytes: straight into the frame reader's buffer,
+    // or into the read-ahead buffer `incoming_` for ProcessData to hand on.
+    enum class ReadTarget { kFrameReader, kReadAhead };
+    void OnRead(const boost::system::error_code& error, std::size_t count, ReadTarget target);
     // Hands the read-ahead bytes to the reader; serves each request that
     // completes; reads more when they run out.
     void ProcessData();

@@ -2,6 +2,7 @@
 
 #include "CommunicationObsolete/RpcExceptions.h"
 #include "OpenBackupApi/BackupClientException.h"
+#include "Services.pb.h"
 
 namespace BackupApi {
 

@@ -6,6 +6,13 @@
 
 #include "CommunicationObsolete/RpcChannelFactory.h"
 #include "OpenBackupApi/AuthorizingStub.h"
+#include "OpenBackupApi/model/ArchivingScheduleRecords.h"
+#include "OpenBackupApi/model/MySqlServers.h"
+#include "OpenBackupApi/model/OracleServers.h"
+#include "OpenBackupApi/model/ScheduleRecords.h"
+#include "OpenBackupApi/model/ScriptList.h"
+#include "OpenBackupApi/model/ShareList.h"
+#include "OpenBackupApi/model/VMWareServers.h"
 #include "foundation/NotImplementedException.h"
 
 namespace BackupApi {

@@ -115,35 +115,23 @@ public:
     bool HasChannel() const { return channel_ != nullptr; }
 
 private:
-    // An area object that the client owns. Its deleter is bound where the
-    // object is made (the type is complete there), so the client deletes it
-    // through its virtual destructor without seeing its definition.
-    template <class T>
-    using AreaOwner = std::unique_ptr<T, void (*)(T*)>;
-    template <class T>
-    static AreaOwner<T> OwnArea(T* object) {
-        return AreaOwner<T>(object, [](T* owned) { delete owned; });
-    }
-    template <class T>
-    static AreaOwner<T> NoArea() {
-        return AreaOwner<T>(nullptr, nullptr);
-    }
-
     int timeout_;
     std::chrono::milliseconds retryPause_;
     std::string host_;
     std::string port_;
     std::shared_ptr<RpcClientChannel> channel_;
     AuthorizingStub* stub_ = nullptr;
-    AreaOwner<ScheduleRecordsInterface> scheduleRecords_ = NoArea<ScheduleRecordsInterface>();
-    AreaOwner<ArchivingScheduleRecordsInterface> archivingScheduleRecords_ =
-        NoArea<ArchivingScheduleRecordsInterface>();
+    // The area objects that the client owns, made on first request. Their
+    // types are complete only in the .cpp files, where the constructor and
+    // the destructor (which destroys them in its stated order) are defined.
+    std::unique_ptr<ScheduleRecordsInterface> scheduleRecords_;
+    std::unique_ptr<ArchivingScheduleRecordsInterface> archivingScheduleRecords_;
     std::string version_;
-    AreaOwner<ScriptList> scripts_ = NoArea<ScriptList>();
-    AreaOwner<MySqlServers> mySqlServers_ = NoArea<MySqlServers>();
-    AreaOwner<ShareList> shares_ = NoArea<ShareList>();
-    AreaOwner<OracleServers> oracleServers_ = NoArea<OracleServers>();
-    AreaOwner<VMWareServers> vmwareServers_ = NoArea<VMWareServers>();
+    std::unique_ptr<ScriptList> scripts_;
+    std::unique_ptr<MySqlServers> mySqlServers_;
+    std::unique_ptr<ShareList> shares_;
+    std::unique_ptr<OracleServers> oracleServers_;
+    std::unique_ptr<VMWareServers> vmwareServers_;
     ILogger* logger_;
 };
 

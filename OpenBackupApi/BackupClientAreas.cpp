@@ -1,8 +1,8 @@
 // The connection checks and tests of BackupClient, its remaining service
 // questions (Exchange, dashboard, bandwidth throttling, local cache, the
-// selection state of a path) and the factories of the area objects: each
-// remote operation is one request of the service through the client's
-// RemoteCall; the factories send nothing.
+// selection state of a path) and the factories of the area objects (the
+// schedule records among them): each remote operation is one request of the
+// service through the client's RemoteCall; the factories send nothing.
 
 #include "OpenBackupApi/ArgumentChecks.h"
 #include "OpenBackupApi/BackupClient.h"
@@ -15,10 +15,12 @@
 #include "OpenBackupApi/model/MsSqlServers.h"
 #include "OpenBackupApi/model/MySqlServers.h"
 #include "OpenBackupApi/model/OracleServers.h"
+#include "OpenBackupApi/model/ScheduleRecords.h"
 #include "OpenBackupApi/model/ScriptList.h"
 #include "OpenBackupApi/model/ShareList.h"
 #include "OpenBackupApi/model/SimsSettings.h"
 #include "OpenBackupApi/model/VMWareServers.h"
+#include "Services.pb.h"
 
 namespace BackupApi {
 namespace {
@@ -31,10 +33,9 @@ using BackupServices::CommunicationService;
 // empty, so the next call tries again.
 template <class Concrete, class Owner>
 typename Owner::element_type* CachedArea(Owner& owner, BackupClient& client) {
-    using Area = typename Owner::element_type;
     if (!owner) {
         const RemoteCall remoteCall = client.GetRemoteCall();
-        owner = Owner(new Concrete(remoteCall), [](Area* area) { delete area; });
+        owner = std::make_unique<Concrete>(remoteCall);
     }
     return owner.get();
 }
@@ -55,34 +56,28 @@ ManagementConnectionCheckResultInterface* BackupClient::CheckManagementConnectio
     request.set_proxyusername(RequireText(proxyUser, kOperation, "proxyUser"));
     request.set_proxypassword(RequireText(proxyPassword, kOperation, "proxyPassword"));
     request.set_encryptionkey(RequireText(encryptionKey, kOperation, "encryptionKey"));
-    BackupMessages::CheckManagementServerConnectionResponse response;
-    GetRemoteCall().CallMethod(&CommunicationService::CheckManagementConnection, &request, &response);
+    const auto response = GetRemoteCall().Call(&CommunicationService::CheckManagementConnection, request);
     return new ManagementConnectionCheckResult(response);
 }
 
 ConnectionCheckResultInterface* BackupClient::CheckStorageConnection() {
-    BackupMessages::EmptyRequest request;
-    BackupMessages::CheckServerConnectionResponse response;
-    GetRemoteCall().CallMethod(&CommunicationService::CheckStorageConnection, &request, &response);
+    const auto response = GetRemoteCall().Call(&CommunicationService::CheckStorageConnection);
     return new ConnectionCheckResult(response);
 }
 
 void BackupClient::StartConnectionTest() {
     BackupMessages::StartConnectionTestRequest request;
-    BackupMessages::StartConnectionTestResponse response;
-    GetRemoteCall().CallMethod(&CommunicationService::StartConnectionTest, &request, &response);
+    const auto response = GetRemoteCall().Call(&CommunicationService::StartConnectionTest, request);
 }
 
 void BackupClient::AbortConnectionTest() {
     BackupMessages::AbortConnectionTestRequest request;
-    BackupMessages::AbortConnectionTestResponse response;
-    GetRemoteCall().CallMethod(&CommunicationService::AbortConnectionTest, &request, &response);
+    const auto response = GetRemoteCall().Call(&CommunicationService::AbortConnectionTest, request);
 }
 
 ConnectionTestResultInterface* BackupClient::GetLastConnectionTestResult() {
     BackupMessages::GetLastConnectionTestResultRequest request;
-    BackupMessages::GetLastConnectionTestResultResponse response;
-    GetRemoteCall().CallMethod(&CommunicationService::GetLastConnectionTestResult, &request, &response);
+    const auto response = GetRemoteCall().Call(&CommunicationService::GetLastConnectionTestResult, request);
     // A reply without a result reads as the empty default result.
     return new ConnectionTestResult(response.result());
 }
@@ -91,9 +86,7 @@ bool BackupClient::CheckExchangeService() {
     // Every failure, the unreachable service included, is "not available";
     // the remote call has logged what went wrong.
     try {
-        BackupMessages::EmptyRequest request;
-        BackupMessages::CheckExchangeServiceResponse response;
-        GetRemoteCall().CallMethod(&CommunicationService::CheckExchangeService, &request, &response);
+        const auto response = GetRemoteCall().Call(&CommunicationService::CheckExchangeService);
         return response.available();
     } catch (...) {
         return false;
@@ -101,18 +94,14 @@ bool BackupClient::CheckExchangeService() {
 }
 
 void BackupClient::GetDashboard(std::string& dashboardTemplate, std::string& dynamicPart) {
-    BackupMessages::EmptyRequest request;
-    BackupMessages::GetDashboardResponse response;
-    GetRemoteCall().CallMethod(&CommunicationService::GetDashboard, &request, &response);
+    const auto response = GetRemoteCall().Call(&CommunicationService::GetDashboard);
     // The caller's strings change only once the call has succeeded.
     dashboardTemplate = response.dashboardtemplate();
     dynamicPart = response.dyn();
 }
 
 BandwidthScheduleInterface* BackupClient::GetBandwidthThtottlingSchedule() {
-    BackupMessages::EmptyRequest request;
-    BackupMessages::BandwidthSchedule response;
-    GetRemoteCall().CallMethod(&CommunicationService::GetBandwidthThtottlingSchedule, &request, &response);
+    const auto response = GetRemoteCall().Call(&CommunicationService::GetBandwidthThtottlingSchedule);
     return new BandwidthSchedule(response);
 }
 
@@ -122,22 +111,18 @@ void BackupClient::ScheduleBandwidthThrottling(int begin, int end, bool weekends
     request.set_end(end);
     request.set_weekends(weekends);
     request.set_plugins(RequireText(plugins, "BackupApi::BackupClient::ScheduleBandwidthThrottling", "plugins"));
-    BackupMessages::EmptyResponse response;
-    GetRemoteCall().CallMethod(&CommunicationService::ScheduleBandwidthThrottling, &request, &response);
+    GetRemoteCall().Call(&CommunicationService::ScheduleBandwidthThrottling, request);
 }
 
 LocalCacheInfoInterface* BackupClient::GetLocalCacheInfo() {
-    BackupMessages::EmptyRequest request;
-    BackupMessages::LocalCacheInfo response;
-    GetRemoteCall().CallMethod(&CommunicationService::GetLocalCacheInfo, &request, &response);
+    const auto response = GetRemoteCall().Call(&CommunicationService::GetLocalCacheInfo);
     return new LocalCacheInfo(response);
 }
 
 bool BackupClient::CheckPathSelectionStatus(const char* path) {
     BackupMessages::CheckPathSelectionStatusRequest request;
     request.set_path(RequireText(path, "BackupApi::BackupClient::CheckPathSelectionStatus", "path"));
-    BackupMessages::CheckPathSelectionStatusResponse response;
-    GetRemoteCall().CallMethod(&CommunicationService::CheckPathSelectionStatus, &request, &response);
+    const auto response = GetRemoteCall().Call(&CommunicationService::CheckPathSelectionStatus, request);
     return response.inselection();
 }
 
@@ -153,6 +138,10 @@ SimsSettingsInterface* BackupClient::GetSimsSettings() { return new SimsSettings
 
 ArchivingScheduleRecordsInterface* BackupClient::GetArchivingScheduleRecords() {
     return CachedArea<ArchivingScheduleRecords>(archivingScheduleRecords_, *this);
+}
+
+ScheduleRecordsInterface* BackupClient::GetScheduleRecords() {
+    return CachedArea<ScheduleRecords>(scheduleRecords_, *this);
 }
 
 ShareList* BackupClient::GetShares() { return CachedArea<ServiceShareList>(shares_, *this); }

@@ -6,23 +6,12 @@
 #include "OpenBackupApi/model/BackupProgress.h"
 #include "OpenBackupApi/model/NameTables.h"
 #include "OpenBackupApi/model/ServiceStatus.h"
+#include "Services.pb.h"
 #include "foundation/NotImplementedException.h"
 
 namespace BackupApi {
 
 using BackupServices::CommunicationService;
-
-namespace {
-
-// A method that takes and returns nothing.
-void CallPlain(const RemoteCall& call,
-               RemoteCall::Method<BackupMessages::EmptyRequest, BackupMessages::EmptyResponse> method) {
-    BackupMessages::EmptyRequest request;
-    BackupMessages::EmptyResponse response;
-    call.CallMethod(method, &request, &response);
-}
-
-}  // namespace
 
 int BackupClient::Authorize(const char* user, const char* password, std::int64_t sessionCreationTime,
                             const char* sessionId) {
@@ -34,8 +23,7 @@ int BackupClient::Authorize(const char* user, const char* password, std::int64_t
         request.set_role(1);
         request.set_sessioncreationtime(sessionCreationTime);
         request.set_sessionuuid(RequireText(sessionId, kOperation, "sessionId"));
-        BackupMessages::EmptyResponse response;
-        GetRemoteCall().CallMethod(&CommunicationService::Authorize, &request, &response);
+        GetRemoteCall().Call(&CommunicationService::Authorize, request);
         return 0;
     } catch (const BackupClientException& e) {
         return e.GetCode();
@@ -47,16 +35,12 @@ int BackupClient::Authorize(const char* user, const char* password, std::int64_t
 }
 
 ServiceStatusInterface* BackupClient::GetStatus() {
-    BackupMessages::EmptyRequest request;
-    BackupMessages::StatusResponse response;
-    GetRemoteCall().CallMethod(&CommunicationService::GetStatus, &request, &response);
+    const auto response = GetRemoteCall().Call(&CommunicationService::GetStatus);
     return new ServiceStatus(response);
 }
 
 bool BackupClient::GetBackupProgress(BackupProgress& progress) {
-    BackupMessages::EmptyRequest request;
-    BackupMessages::BackupProgressResponse response;
-    GetRemoteCall().CallMethod(&CommunicationService::GetBackupProgress, &request, &response);
+    const auto response = GetRemoteCall().Call(&CommunicationService::GetBackupProgress);
     FillBackupProgress(response, progress);
     return true;
 }
@@ -64,8 +48,7 @@ bool BackupClient::GetBackupProgress(BackupProgress& progress) {
 void BackupClient::StartBackup(int pluginId) {
     BackupMessages::StartBackupRequest request;
     request.set_plugin(PluginName(pluginId));
-    BackupMessages::EmptyResponse response;
-    GetRemoteCall().CallMethod(&CommunicationService::StartBackup, &request, &response);
+    GetRemoteCall().Call(&CommunicationService::StartBackup, request);
 }
 
 void BackupClient::StartRestore(int pluginId, std::int64_t time, const std::string& restoreTo,
@@ -80,8 +63,7 @@ void BackupClient::StartRestore(int pluginId, std::int64_t time, const std::stri
     request.set_existingfilepolicy(static_cast<BackupMessages::StartRestoreRequest_ExistingFilePolicy>(
         RequireValidEnum(BackupMessages::StartRestoreRequest_ExistingFilePolicy_IsValid(existingFilePolicy),
                          existingFilePolicy, kOperation, "existingFilePolicy")));
-    BackupMessages::EmptyResponse response;
-    GetRemoteCall().CallMethod(&CommunicationService::StartRestore, &request, &response);
+    GetRemoteCall().Call(&CommunicationService::StartRestore, request);
 }
 
 void BackupClient::StartRestoreTo(const char* path, std::int64_t time, bool addSuffix) {
@@ -89,34 +71,30 @@ void BackupClient::StartRestoreTo(const char* path, std::int64_t time, bool addS
     request.set_path(RequireText(path, "BackupApi::BackupClient::StartRestoreTo", "path"));
     request.set_time(time);
     request.set_addsuffix(addSuffix);
-    BackupMessages::EmptyResponse response;
-    GetRemoteCall().CallMethod(&CommunicationService::StartRestoreTo, &request, &response);
+    GetRemoteCall().Call(&CommunicationService::StartRestoreTo, request);
 }
 
 void BackupClient::StartScheduledBackup(int schedulingItemId) {
     BackupMessages::StartScheduledBackupRequest request;
     request.set_schedulingitemid(schedulingItemId);
-    BackupMessages::EmptyResponse response;
-    GetRemoteCall().CallMethod(&CommunicationService::StartScheduledBackup, &request, &response);
+    GetRemoteCall().Call(&CommunicationService::StartScheduledBackup, request);
 }
 
-void BackupClient::CancelOperation() { CallPlain(GetRemoteCall(), &CommunicationService::CancelOperation); }
+void BackupClient::CancelOperation() { GetRemoteCall().Call(&CommunicationService::CancelOperation); }
 
-void BackupClient::Shutdown() { CallPlain(GetRemoteCall(), &CommunicationService::Shutdown); }
+void BackupClient::Shutdown() { GetRemoteCall().Call(&CommunicationService::Shutdown); }
 
 void BackupClient::TakeControl() {
     BackupMessages::TakeControlRequest request;
     request.set_control(true);
-    BackupMessages::EmptyResponse response;
-    GetRemoteCall().CallMethod(&CommunicationService::TakeControl, &request, &response);
+    GetRemoteCall().Call(&CommunicationService::TakeControl, request);
 }
 
 void BackupClient::ForceCleaning(const std::string& plugin, const std::string& operatorName) {
     BackupMessages::ForceCleaningRequest request;
     request.set_plugin(plugin);
     request.set_operatorname(operatorName);
-    BackupMessages::ForceCleaningResponse response;
-    GetRemoteCall().CallMethod(&CommunicationService::ForceCleaning, &request, &response);
+    const auto response = GetRemoteCall().Call(&CommunicationService::ForceCleaning, request);
 }
 
 void BackupClient::SetEncryptionKey(const char* key, bool force, bool reinitialize) {
@@ -124,8 +102,7 @@ void BackupClient::SetEncryptionKey(const char* key, bool force, bool reinitiali
     request.set_key(RequireText(key, "BackupApi::BackupClient::SetEncryptionKey", "key"));
     request.set_force(force);
     request.set_reinitialize(reinitialize);
-    BackupMessages::EmptyResponse response;
-    GetRemoteCall().CallMethod(&CommunicationService::SetEncryptionKey, &request, &response);
+    GetRemoteCall().Call(&CommunicationService::SetEncryptionKey, request);
 }
 
 }  // namespace BackupApi

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Messages.pb.h"
+#include "Services.pb.h"
 #include "OpenBackupApi/ArgumentChecks.h"
 #include "OpenBackupApi/BackupClient.h"
 #include "OpenBackupApi/model/NameTables.h"
@@ -26,8 +27,7 @@ template <class Request>
 Iterator<NodeInterface>* PlainNodesFrom(const RemoteCall& remoteCall,
                                         RemoteCall::Method<Request, BackupMessages::EnumerateNodesResponse> method,
                                         const Request& request) {
-    BackupMessages::EnumerateNodesResponse response;
-    remoteCall.CallMethod(method, &request, &response);
+    const auto response = remoteCall.Call(method, request);
     return OwningIteratorOf<NodeInterface>(response.nodes(), [&remoteCall](const BackupData::Node& node) {
         return new Node(remoteCall, node, "", 0);
     });
@@ -51,10 +51,8 @@ Iterator<SessionInterface>* SessionsOf(const RemoteCall& remoteCall,
 }  // namespace
 
 Iterator<PluginInterface>* BackupClient::EnumeratePlugins() {
-    BackupMessages::EmptyRequest request;
-    BackupMessages::EnumeratePluginsResponse response;
     const RemoteCall remoteCall = GetRemoteCall();
-    remoteCall.CallMethod(&Services::EnumeratePlugins, &request, &response);
+    const auto response = remoteCall.Call(&Services::EnumeratePlugins);
     return OwningIteratorOf<PluginInterface>(response.plugins(), [&remoteCall](const std::string& name) {
         return new Plugin(remoteCall, name);
     });
@@ -62,18 +60,16 @@ Iterator<PluginInterface>* BackupClient::EnumeratePlugins() {
 
 Iterator<SessionInterface>* BackupClient::EnumerateSessions(PluginInterface* plugin) {
     const BackupMessages::EnumerateSessionsRequest request = SessionsRequestFor(plugin);
-    BackupMessages::EnumerateSessionsResponse response;
     const RemoteCall remoteCall = GetRemoteCall();
-    remoteCall.CallMethod(&Services::EnumerateSessions, &request, &response);
+    const auto response = remoteCall.Call(&Services::EnumerateSessions, request);
     return SessionsOf(remoteCall, response);
 }
 
 Iterator<SessionInterface>* BackupClient::EnumerateRecentSessions(bool& forceUpdateAllSessions,
                                                                   PluginInterface* plugin) {
     const BackupMessages::EnumerateSessionsRequest request = SessionsRequestFor(plugin);
-    BackupMessages::EnumerateSessionsResponse response;
     const RemoteCall remoteCall = GetRemoteCall();
-    remoteCall.CallMethod(&Services::EnumerateRecentSessions, &request, &response);
+    const auto response = remoteCall.Call(&Services::EnumerateRecentSessions, request);
     // False when the reply does not carry the flag.
     forceUpdateAllSessions = response.has_forceupdateallsessions() && response.forceupdateallsessions();
     return SessionsOf(remoteCall, response);
@@ -84,8 +80,7 @@ Iterator<SessionError>* BackupClient::EnumerateSessionErrors(int sessionId, std:
     request.set_sessionid(sessionId);
     // A range only for a positive limit, and then only its size.
     if (limit > 0) request.mutable_range()->set_size(limit);
-    BackupMessages::EnumerateSessionErrorsResponse response;
-    GetRemoteCall().CallMethod(&Services::EnumerateSessionErrors, &request, &response);
+    const auto response = GetRemoteCall().Call(&Services::EnumerateSessionErrors, request);
     return OwningIteratorOf<SessionError>(response.errors(),
                                           [](const BackupData::SessionError& error) { return new SessionError(error); });
 }
@@ -93,9 +88,8 @@ Iterator<SessionError>* BackupClient::EnumerateSessionErrors(int sessionId, std:
 Iterator<NodeInterface>* BackupClient::EnumerateFilteredNodes(const char* filter) {
     BackupMessages::EnumerateFilteredNodesRequest request;
     request.set_filter(RequireText(filter, "BackupApi::BackupClient::EnumerateFilteredNodes", "filter"));
-    BackupMessages::EnumerateFilteredNodesResponse response;
     const RemoteCall remoteCall = GetRemoteCall();
-    remoteCall.CallMethod(&Services::EnumerateFilteredNodes, &request, &response);
+    const auto response = remoteCall.Call(&Services::EnumerateFilteredNodes, request);
     // These nodes come from any plug-in and session: each names its own.
     return OwningIteratorOf<NodeInterface>(response.nodes(), [&remoteCall](const BackupData::Node& node) {
         return new Node(remoteCall, node, PluginName(node.plugin()).c_str(), node.sessiontime());

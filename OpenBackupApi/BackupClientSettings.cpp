@@ -1,10 +1,10 @@
-// The settings side of BackupClient: the service's version, settings groups
-// by category and the schedule records.
+// The settings side of BackupClient: the service's version and settings
+// groups by category.
 
 #include "Messages.pb.h"
+#include "Services.pb.h"
 #include "OpenBackupApi/ArgumentChecks.h"
 #include "OpenBackupApi/BackupClient.h"
-#include "OpenBackupApi/model/ScheduleRecords.h"
 #include "OpenBackupApi/model/SettingsGroup.h"
 #include "foundation/Logger.h"
 
@@ -21,8 +21,7 @@ constexpr const char* kVersionKey = "Version";
 void BackupClient::UpdateVersion() {
     BackupMessages::EnumerateSettingsRequest request;
     request.set_path(kVersioningCategory);
-    BackupMessages::EnumerateSettingsResponse response;
-    GetRemoteCall().CallMethod(&Services::EnumerateSettings, &request, &response);
+    const auto response = GetRemoteCall().Call(&Services::EnumerateSettings, request);
     // The first pair whose key is exactly "Version" wins.
     for (const BackupData::KeyValuePair& pair : response.pairs()) {
         if (pair.key() == kVersionKey) {
@@ -41,16 +40,6 @@ const char* BackupClient::GetVersion() { return version_.c_str(); }
 SettingsGroup* BackupClient::GetSettings(const char* category, bool load) {
     RequireText(category, "BackupApi::BackupClient::GetSettings", "category");
     return new ServiceSettingsGroup(GetRemoteCall(), category, load);
-}
-
-ScheduleRecordsInterface* BackupClient::GetScheduleRecords() {
-    if (!scheduleRecords_) {
-        // Made once, returned again on every later call, deleted with the
-        // client; a failure leaves the field empty for the next call.
-        const RemoteCall remoteCall = GetRemoteCall();
-        scheduleRecords_ = OwnArea<ScheduleRecordsInterface>(new ScheduleRecords(remoteCall));
-    }
-    return scheduleRecords_.get();
 }
 
 }  // namespace BackupApi

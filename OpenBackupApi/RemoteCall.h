@@ -3,9 +3,12 @@
 //
 // A RemoteCall is a small value, {stub, time-out in seconds, logger, retry
 // pause, the stub's channel}, handed out by BackupClient::GetRemoteCall and
-// copied into every object that talks to the service. CallMethod runs one service method on the stub and adds:
+// copied into every object that talks to the service. One operation reads
+//     auto reply = call.Call(&CommunicationService::GetStatus, request);
+// Call runs one service method on the stub and adds:
 //  - a Debug line before and after the call, naming the (request, response,
-//    service) instance and the request's type; never the request's contents;
+//    service) type triple and the request's type; never the request's
+//    contents;
 //  - a retry loop: service error 401 logs in again through the stub's cached
 //    credentials, 402 after a transport failure in the same call takes
 //    control back, and transport failures are retried after a pause (a
@@ -23,6 +26,10 @@
 //    A reply that lacks a required field is a protocol failure too.
 //    Other exceptions (RpcInternalError, a BackupClientException from the
 //    stub, anything else) pass unchanged and unlogged.
+// The template below only makes the attempt (one run of the stub's method)
+// and hands it to the loop, which is compiled once in RemoteCall.cpp. A file
+// that names a service method includes "Services.pb.h" itself; this header
+// does not, so the model's headers stay free of the generated service.
 //
 // Ownership and threads: the stub is not owned; it belongs to the client that
 // made the value, and no copy may be used after that client is gone. Calls
@@ -30,17 +37,26 @@
 // one client's RemoteCall must not be used from two threads at once.
 
 #include <chrono>
+#include <functional>
 #include <string>
-#include <thread>
 
-#include <google/protobuf/descriptor.h>
-#include <google/protobuf/service.h>
+#include <google/protobuf/message.h>
 
-#include "CommunicationObsolete/RpcClientChannel.h"
-#include "CommunicationObsolete/RpcExceptions.h"
 #include "OpenBackupApi/BackupClientException.h"
-#include "Services.pb.h"
-#include "foundation/Logger.h"
+
+class ILogger;
+class RpcClientChannel;
+
+namespace google {
+namespace protobuf {
+class Closure;
+class RpcController;
+}  // namespace protobuf
+}  // namespace google
+
+namespace BackupServices {
+class CommunicationService;
+}  // namespace BackupServices
 
 namespace BackupApi {
 
@@ -58,32 +74,24 @@ std::chrono::milliseconds AttemptReplyTimeout(std::chrono::steady_clock::time_po
 
 // "BackupApi::RemoteCall<class BackupMessages::EmptyRequest,class
 // BackupMessages::StatusResponse,class BackupServices::CommunicationService>
-// ::CallMethod" (on one line) for the three types' descriptors.
-std::string FunctionText(const google::protobuf::Descriptor* request, const google::protobuf::Descriptor* response,
-                         const google::protobuf::ServiceDescriptor* service);
-
-// "[<function>] <requestType> processing <what>." at Debug.
-void WriteStepLine(ILogger& logger, const std::string& function, const std::string& requestType,
-                   const char* what);
-
-// Raises RpcProtocolError naming the reply's type and its missing fields.
-[[noreturn]] void ThrowIncompleteReply(const google::protobuf::Message& response);
-
-// Called inside a catch block: rethrows the exception being handled as a
-// BackupClientException after a Warning line when it is an RpcTransportError
-// (400), an RpcProtocolError (102) or an RpcLogicalError (its code);
-// rethrows any other exception unchanged.
-[[noreturn]] void RethrowTranslated(ILogger& logger, const std::string& function, const std::string& requestType);
+// ::CallMethod" (on one line) for the request's and the response's
+// descriptors. The text is the one the log lines have always carried.
+std::string FunctionText(const google::protobuf::Descriptor* request, const google::protobuf::Descriptor* response);
 
 }  // namespace remote_call_detail
 
-template <class Service>
-class BasicRemoteCall {
+class RemoteCall {
 public:
+    using Service = BackupServices::CommunicationService;
+
     // A service method as protobuf generates it.
     template <class Request, class Response>
     using Method = void (Service::*)(google::protobuf::RpcController*, const Request*, Response*,
                                      google::protobuf::Closure*);
+
+    // One run of a service method that leaves its reply in the response
+    // handed to Run. It raises what the stub raises.
+    using Attempt = std::function<void()>;
 
     // The most re-authorisations, and separately the most take-control
     // steps, within one call.
@@ -93,77 +101,24 @@ public:
     // `retryPause` is the wait before a transport failure is retried.
     // `channel`, when given, is the stub's channel (not owned): each attempt
     // sets its reply time-out there. Without it the channel keeps its own.
-    BasicRemoteCall(Service* stub, int timeoutSeconds, ILogger* logger = nullptr,
-                    std::chrono::milliseconds retryPause = kRemoteCallRetryPause,
-                    RpcClientChannel* channel = nullptr)
+    RemoteCall(Service* stub, int timeoutSeconds, ILogger* logger = nullptr,
+               std::chrono::milliseconds retryPause = kRemoteCallRetryPause, RpcClientChannel* channel = nullptr)
         : stub_(stub), timeoutSeconds_(timeoutSeconds), logger_(logger), retryPause_(retryPause), channel_(channel) {}
 
-    // Runs `method` on the stub with `request`; the reply is left in
-    // `response`. Failures leave as described at the top of this file.
+    // Runs `method` on the stub with `request` and returns the reply.
+    // Failures leave as described at the top of this file.
     template <class Request, class Response>
-    void CallMethod(Method<Request, Response> method, const Request* request, Response* response) const {
-        ILogger& logger = Logger();
-        const std::string& function = FunctionTextOf<Request, Response>();
-        const std::string& requestType = Request::descriptor()->full_name();
-        try {
-            remote_call_detail::WriteStepLine(logger, function, requestType, "started");
-            CallWithRetry(method, request, response);
-            remote_call_detail::WriteStepLine(logger, function, requestType, "finished");
-        } catch (const RpcException&) {
-            remote_call_detail::RethrowTranslated(logger, function, requestType);
-        }
+    Response Call(Method<Request, Response> method, const Request& request) const {
+        Response response;
+        Run(FunctionTextOf<Request, Response>(), request, response,
+            [this, method, &request, &response] { (stub_->*method)(nullptr, &request, &response, nullptr); });
+        return response;
     }
 
-    // The retry loop that CallMethod runs between its two Debug lines.
+    // The same for a method whose request has no fields set.
     template <class Request, class Response>
-    void CallWithRetry(Method<Request, Response> method, const Request* request, Response* response) const {
-        const auto start = std::chrono::steady_clock::now();
-        bool transportFailureSeen = false;
-        int reauthorisations = 0;
-        int takeControls = 0;
-        for (;;) {
-            enum { kNone, kReauthorise, kTakeControl, kRetry } next = kNone;
-            LimitAttempt(start);
-            try {
-                (stub_->*method)(nullptr, request, response, nullptr);
-                // The channel takes an empty body as a reply without
-                // fields; one that lacks a required field is as malformed
-                // as a body that fails to parse.
-                if (!response->IsInitialized()) remote_call_detail::ThrowIncompleteReply(*response);
-                return;
-            } catch (const RpcLogicalError& e) {
-                if (e.GetCode() == kErrorAuthentication && reauthorisations < kMaxRecoveries) {
-                    next = kReauthorise;
-                } else if (e.GetCode() == kErrorControlIntercepted && transportFailureSeen &&
-                           takeControls < kMaxRecoveries) {
-                    next = kTakeControl;
-                } else {
-                    throw;
-                }
-            } catch (const RpcTransportError&) {
-                const auto elapsed = std::chrono::steady_clock::now() - start;
-                const auto wholeSeconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
-                if (wholeSeconds > timeoutSeconds_) throw;
-                next = kRetry;
-            }
-            // Recovery runs outside the handler, so that its own failure
-            // leaves as a fresh exception.
-            if (next == kReauthorise) {
-                ++reauthorisations;
-                LimitAttempt(start);
-                stub_->Authorize(nullptr, nullptr, nullptr, nullptr);
-            } else if (next == kTakeControl) {
-                ++takeControls;
-                BackupMessages::TakeControlRequest takeControl;
-                takeControl.set_control(true);
-                BackupMessages::EmptyResponse empty;
-                LimitAttempt(start);
-                stub_->TakeControl(nullptr, &takeControl, &empty, nullptr);
-            } else {
-                std::this_thread::sleep_for(retryPause_);
-                transportFailureSeen = true;
-            }
-        }
+    Response Call(Method<Request, Response> method) const {
+        return Call(method, Request());
     }
 
     Service* GetStub() const { return stub_; }
@@ -172,25 +127,27 @@ public:
     // Null when the process-wide logger is used.
     ILogger* GetLogger() const { return logger_; }
 
-    // The text that names the (Request, Response, Service) instance in every
-    // line it writes; built once per instance from the descriptors.
+    // The text that names the (Request, Response, Service) triple in every
+    // line a call writes; built once per pair from the descriptors.
     template <class Request, class Response>
     static const std::string& FunctionTextOf() {
-        static const std::string text = remote_call_detail::FunctionText(
-            Request::descriptor(), Response::descriptor(), Service::descriptor());
+        static const std::string text =
+            remote_call_detail::FunctionText(Request::descriptor(), Response::descriptor());
         return text;
     }
 
 private:
-    ILogger& Logger() const { return LoggerOrDefault(logger_); }
-
+    // The non-template core: the two Debug lines around the retry loop, the
+    // loop's decisions and the translation of failures. `attempt` fills
+    // `response`, whose completeness the core checks after each attempt.
+    void Run(const std::string& function, const google::protobuf::Message& request,
+             google::protobuf::Message& response, const Attempt& attempt) const;
+    // The retry loop that Run runs between its two Debug lines.
+    void RunWithRetry(google::protobuf::Message& response, const Attempt& attempt) const;
     // Each attempt waits for its reply no longer than what is left of the
     // time budget, so that a service that takes requests and never answers
     // cannot hold a retry for a whole time-out more.
-    void LimitAttempt(std::chrono::steady_clock::time_point start) const {
-        if (channel_ == nullptr) return;
-        channel_->SetReplyTimeout(remote_call_detail::AttemptReplyTimeout(start, timeoutSeconds_));
-    }
+    void LimitAttempt(std::chrono::steady_clock::time_point start) const;
 
     Service* stub_;
     int timeoutSeconds_;
@@ -198,8 +155,5 @@ private:
     std::chrono::milliseconds retryPause_;
     RpcClientChannel* channel_;
 };
-
-// The value that every object of the client library holds.
-using RemoteCall = BasicRemoteCall<BackupServices::CommunicationService>;
 
 }  // namespace BackupApi

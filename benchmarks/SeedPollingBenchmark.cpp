@@ -11,7 +11,7 @@
 // The logger is set up as the wizard sets it (Warning and above, to a file).
 // Prints the figures; exits 1 when a budget is missed.
 
-#include "config/BrandingConfig.h"
+#include "foundation/BrandingConfig.h"
 #include "foundation/Logger.h"
 #include "testsupport/seedrig/SeedMachine.h"
 #include "wizard/SeedThread.h"

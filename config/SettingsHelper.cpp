@@ -15,12 +15,10 @@
 
 namespace {
 
-const int kStrict = 1;
-const int kLenient = 0;
-
 // One read of the default branding file.
-std::string Branding(int id, const std::string& defaultValue, int strict = kStrict) {
-    BrandingConfig branding(strict);
+std::string Branding(int id, const std::string& defaultValue,
+                     BrandingStrictness strictness = BrandingStrictness::kStrict) {
+    BrandingConfig branding(strictness);
     return branding.GetValue(id, defaultValue);
 }
 
@@ -28,7 +26,7 @@ std::string Branding(int id, const std::string& defaultValue, int strict = kStri
 // optional sign and digits, nothing else), else `fallback`.
 std::int64_t BrandingNumber(int id, std::int64_t fallback) {
     std::int64_t value = 0;
-    return ReadInteger(Branding(id, std::string(), kLenient), kWholeInteger, value) ? value : fallback;
+    return ReadInteger(Branding(id, std::string(), BrandingStrictness::kLenient), kWholeInteger, value) ? value : fallback;
 }
 
 std::string PolicyConforming(const std::string& value, const std::string& policy) {
@@ -100,7 +98,7 @@ std::string SettingsHelper::GetConfigurationLocations() const {
     return Branding(31, "");
 }
 
-std::string SettingsHelper::GetBrandingParameter8() { return Branding(8, ""); }
+std::string SettingsHelper::GetBrandingParameter8() { return Branding(kBrandingBlankedForOldClients, ""); }
 std::string SettingsHelper::GetDecryptedBrandingParameter9() { return DecryptValue(Branding(9, "")); }
 std::string SettingsHelper::GetDecryptedBrandingParameter10() { return DecryptValue(Branding(10, "")); }
 

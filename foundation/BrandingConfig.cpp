@@ -119,7 +119,7 @@ std::string BrandingParameterName(int id) {
 
 std::string EnsureExeSuffix(int id, const std::string& value) {
     switch (id) {
-        case 21: case 23: case 24: case 27: case 28: case 29: break;
+        case kBrandingClientMarker: case 23: case 24: case 27: case 28: case 29: break;
         default: return value;
     }
     if (value.size() >= 4 && value.compare(value.size() - 4, 4, ".exe") == 0) return value;
@@ -170,6 +170,9 @@ void SetDefaultBrandingConfigPathForTesting(const std::string& path) {
 }
 
 BrandingConfig::BrandingConfig(int strict, const std::string& path)
+    : BrandingConfig(strict == 1 ? BrandingStrictness::kStrict : BrandingStrictness::kLenient, path) {}
+
+BrandingConfig::BrandingConfig(BrandingStrictness strictness, const std::string& path)
     : path_(path.empty() ? GetDefaultBrandingConfigPath() : path) {
     BrandingState& state = State();
     std::lock_guard<std::mutex> readLock(state.readLock);
@@ -181,7 +184,7 @@ BrandingConfig::BrandingConfig(int strict, const std::string& path)
         ReadFile();
     } catch (const std::exception&) {
         modified_ = false;
-        if (strict == 1) {
+        if (strictness == BrandingStrictness::kStrict) {
             std::lock_guard<std::mutex> lock(state.cacheLock);
             state.cache.erase(path_);
             throw;

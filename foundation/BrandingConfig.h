@@ -27,13 +27,40 @@ public:
     ~UnknownParameterException() override;
 };
 
+// The parameters that code reads or writes by number; the table of all
+// 33 names is BrandingParameterName's.
+// The two levels of the program data folder, which holds the logs:
+// <common application data>/<parameter 2>/<parameter 1>. Parameter 1 also
+// names the system-log source.
+constexpr int kBrandingDataFolderInner = 1;
+constexpr int kBrandingDataFolderOuter = 2;
+// Blanked in a client's copy of the branding file, for clients older than
+// this program that would misread it.
+constexpr int kBrandingBlankedForOldClients = 8;
+// The TCP port on which the backup service listens.
+constexpr int kBrandingServicePort = 20;
+// The client program's file name, by which its processes are found.
+constexpr int kBrandingClientMarker = 21;
+
+// What a BrandingConfig does when the file cannot be read whole.
+enum class BrandingStrictness {
+    // The object works with whatever values were read before the error.
+    kLenient,
+    // Construction raises the read error (Exception 101) and forgets the
+    // path again.
+    kStrict,
+};
+
 class BrandingConfig {
 public:
-    // Strict (1) construction raises the read error of a missing, empty,
-    // unreadable or malformed file (Exception 101) and forgets the path again;
-    // any other value is lenient: the object works with whatever values were
-    // read before the error. An empty path means the default path.
-    explicit BrandingConfig(int strict = 0, const std::string& path = std::string());
+    // Reads the file at `path` (an empty path means the default path) unless
+    // this process has read it already; a missing, empty, unreadable or
+    // malformed file is handled as `strictness` says.
+    explicit BrandingConfig(BrandingStrictness strictness = BrandingStrictness::kLenient,
+                            const std::string& path = std::string());
+    // The former flag form, kept until the last callers pass a
+    // BrandingStrictness: 1 is kStrict, any other value kLenient.
+    explicit BrandingConfig(int strict, const std::string& path = std::string());
     BrandingConfig(const BrandingConfig&) = delete;
     BrandingConfig& operator=(const BrandingConfig&) = delete;
     // Saves the file when this object set a value. A failed save is written

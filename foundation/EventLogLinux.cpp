@@ -16,7 +16,7 @@ EventLogSink g_sink;
 std::string SourceFromBranding() {
     try {
         BrandingConfig branding;  // lenient: a missing file gives no values
-        const std::string name = branding.GetValue(1, std::string());
+        const std::string name = branding.GetValue(kBrandingDataFolderInner, std::string());
         // An empty name would report under no source at all.
         return name.empty() ? kDefaultSource : name;
     } catch (const std::exception&) {

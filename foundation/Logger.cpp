@@ -1,5 +1,6 @@
 #include "foundation/Logger.h"
 
+#include "foundation/Exception.h"
 #include "foundation/FileText.h"
 #include "foundation/OsError.h"
 #include "foundation/Paths.h"
@@ -24,7 +25,7 @@ struct TimeParts {
     long microseconds;
 };
 
-TimeParts Split(std::chrono::system_clock::time_point when) {
+TimeParts ToUnixSecondsAndMicroseconds(std::chrono::system_clock::time_point when) {
     std::int64_t micro =
         std::chrono::duration_cast<std::chrono::microseconds>(when.time_since_epoch()).count();
     std::int64_t seconds = micro / 1000000;
@@ -170,14 +171,14 @@ bool Logger::IsFilteredOut(const std::string& text) {
 
 std::string Logger::GetLogFilePath(const std::string& name, bool create, std::int64_t* fileStart) {
     std::string folder = GetLogDirectory(name, create);
-    std::int64_t now = Split(Now()).seconds;
+    std::int64_t now = ToUnixSecondsAndMicroseconds(Now()).seconds;
     if (fileStart != nullptr) *fileStart = now;
     return JoinPath(folder, MakeLogFileName(name, static_cast<std::time_t>(now)));
 }
 
 std::string Logger::FormatLine(int level, const std::string& text,
                                std::chrono::system_clock::time_point now) {
-    TimeParts parts = Split(now);
+    TimeParts parts = ToUnixSecondsAndMicroseconds(now);
     std::tm local{};
     if (!ToLocalTime(parts.seconds, local)) {
         throw std::runtime_error("could not convert calendar time to local time");
@@ -216,7 +217,7 @@ void Logger::Write(int level, const std::string& text) {
 
     if (!name_.empty() && !IsFilteredOut(text)) {
         auto now = Now();
-        std::int64_t seconds = Split(now).seconds;
+        std::int64_t seconds = ToUnixSecondsAndMicroseconds(now).seconds;
         if (seconds - fileStart_ > kSecondsPerDay - 1) {
             if (file_.IsOpen()) {
                 WriteLine(level, "Logging will be continued in the next file", now);
@@ -249,7 +250,7 @@ void Logger::Write(int level, const std::string& text) {
 
     if (level == LogLevelError) {
         if (std::shared_ptr<ILogErrorHandler> handler = errorHandler_.lock()) {
-            handler->HandleError(handlerTextA_, handlerTextB_, text, 101);
+            handler->HandleError(handlerTextA_, handlerTextB_, text, kErrorGeneral);
         }
     }
 }
@@ -267,50 +268,56 @@ void Logger::SetRetention(int days, int maximumMiB) {
     }
 
     try {
-        std::string folder = FolderOfPath(GetLogFilePath(name_, createDirectory_, nullptr));
-        std::int64_t now = Split(Now()).seconds;
-
-        // The open file is never deleted: writes to it would be lost.
-        FileIdentity openFile;
-        const bool haveOpen = file_.GetIdentity(openFile);
-        auto isOpenFile = [&](const FolderEntry& entry) { return haveOpen && entry.identity == openFile; };
-
-        struct FileEntry {
-            FolderEntry file;
-            bool open;
-        };
-        std::vector<FileEntry> files;
-
-        namespace fs = std::filesystem;
-        VisitFolderEntries(folder, [&](const FolderEntry& entry) {
-            if (maximumMiB != 0) {
-                if (entry.regular) files.push_back({entry, isOpenFile(entry)});
-            } else if (now - entry.writtenSeconds >= static_cast<std::int64_t>(days) * kSecondsPerDay &&
-                       !isOpenFile(entry)) {
-                std::error_code ignored;
-                fs::remove(entry.path, ignored);  // a folder that is not empty stays
-            }
-        });
-
-        if (maximumMiB != 0) {
-            std::stable_sort(files.begin(), files.end(), [](const FileEntry& a, const FileEntry& b) {
-                if (a.file.writtenSeconds != b.file.writtenSeconds) return a.file.writtenSeconds < b.file.writtenSeconds;
-                return a.file.writtenNanoseconds < b.file.writtenNanoseconds;
-            });
-            std::int64_t budget = static_cast<std::int64_t>(maximumMiB) * 1048576;
-            std::size_t kept = files.size();
-            while (kept > 0 && budget > 0) {
-                --kept;
-                budget -= files[kept].file.size;
-            }
-            for (std::size_t i = kept; i-- > 0;) {
-                if (files[i].open) continue;
-                std::error_code ignored;
-                fs::remove(files[i].file.path, ignored);
-            }
+        const std::string folder = FolderOfPath(GetLogFilePath(name_, createDirectory_, nullptr));
+        if (maximumMiB == 0) {
+            PruneByAge(folder, ToUnixSecondsAndMicroseconds(Now()).seconds, days);
+        } else {
+            PruneBySize(folder, maximumMiB);
         }
     } catch (const std::exception& e) {
         LogRecord(*this, LogLevelWarning) << "[Logger] Log retention failed: " << e.what();
+    }
+}
+
+void Logger::PruneByAge(const std::string& folder, std::int64_t now, int days) {
+    // The open file is never deleted: writes to it would be lost.
+    FileIdentity openFile;
+    const bool haveOpen = file_.GetIdentity(openFile);
+    VisitFolderEntries(folder, [&](const FolderEntry& entry) {
+        if (now - entry.writtenSeconds < static_cast<std::int64_t>(days) * kSecondsPerDay) return;
+        if (haveOpen && entry.identity == openFile) return;
+        std::error_code ignored;
+        std::filesystem::remove(entry.path, ignored);  // a folder that is not empty stays
+    });
+}
+
+void Logger::PruneBySize(const std::string& folder, int maximumMiB) {
+    FileIdentity openFile;
+    const bool haveOpen = file_.GetIdentity(openFile);
+    struct FileEntry {
+        FolderEntry file;
+        bool open;
+    };
+    std::vector<FileEntry> files;
+    VisitFolderEntries(folder, [&](const FolderEntry& entry) {
+        if (entry.regular) files.push_back({entry, haveOpen && entry.identity == openFile});
+    });
+    std::stable_sort(files.begin(), files.end(), [](const FileEntry& a, const FileEntry& b) {
+        if (a.file.writtenSeconds != b.file.writtenSeconds) return a.file.writtenSeconds < b.file.writtenSeconds;
+        return a.file.writtenNanoseconds < b.file.writtenNanoseconds;
+    });
+    // The newest files are kept while they fit; the one that crosses the
+    // budget is kept too.
+    std::int64_t budget = static_cast<std::int64_t>(maximumMiB) * 1048576;
+    std::size_t kept = files.size();
+    while (kept > 0 && budget > 0) {
+        --kept;
+        budget -= files[kept].file.size;
+    }
+    for (std::size_t i = kept; i-- > 0;) {
+        if (files[i].open) continue;  // writes to it would be lost
+        std::error_code ignored;
+        std::filesystem::remove(files[i].file.path, ignored);
     }
 }
 
@@ -324,7 +331,7 @@ void Logger::RotateNow() {
         std::string::size_type dot = currentPath_.find_last_of('.');
         if (dot == std::string::npos) continue;
         std::string target = currentPath_.substr(0, dot) + "_" +
-                             std::to_string(Split(Now()).seconds) + currentPath_.substr(dot);
+                             std::to_string(ToUnixSecondsAndMicroseconds(Now()).seconds) + currentPath_.substr(dot);
         if (RenameNoReplace(currentPath_, target)) return;
     }
 }

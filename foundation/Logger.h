@@ -96,10 +96,10 @@ public:
     bool IsEnabled(int level) override;
     void ClearFlag() override;
     void SetFlag() override;
-    // Deletes old files from the log folder: with maximumMiB 0, every entry
-    // last written at least `days` days ago; otherwise the oldest files
-    // beyond maximumMiB MiB (the newest file is always kept). Never throws:
-    // a failure is logged. An empty name or a negative limit prunes nothing.
+    // Deletes old files from the log folder, never the open file, by one of
+    // two policies: with maximumMiB 0 by age (PruneByAge), otherwise by size
+    // (PruneBySize). Never throws: a failure is logged. An empty name or a
+    // negative limit prunes nothing.
     void SetRetention(int days, int maximumMiB) override;
     // Closes the current file and renames it with "_<seconds>" before its
     // extension; an existing file is never replaced.
@@ -125,6 +125,12 @@ private:
     bool OpenFile(const std::string& path, int& error);
     void CloseFile();
     std::chrono::system_clock::time_point Now();
+    // Deletes every entry of `folder` last written at least `days` days
+    // before `now` (seconds); a folder that is not empty stays.
+    void PruneByAge(const std::string& folder, std::int64_t now, int days);
+    // Deletes the oldest regular files of `folder` beyond `maximumMiB` MiB;
+    // the newest file is always kept, even when it alone is larger.
+    void PruneBySize(const std::string& folder, int maximumMiB);
 
     int threshold_ = LogLevelNone;
     std::string handlerTextA_;

@@ -35,10 +35,10 @@ std::string GetExecutableDirectory() {
 }
 
 std::string GetProgramDataDirectory() {
-    BrandingConfig branding(0, std::string());
+    BrandingConfig branding;
     std::string path = GetCommonAppDataDirectory();
-    path = JoinPath(path, FolderLevel(branding.GetValue(2, std::string())));
-    path = JoinPath(path, FolderLevel(branding.GetValue(1, std::string())));
+    path = JoinPath(path, FolderLevel(branding.GetValue(kBrandingDataFolderOuter, std::string())));
+    path = JoinPath(path, FolderLevel(branding.GetValue(kBrandingDataFolderInner, std::string())));
     return path;
 }
 

@@ -3,35 +3,13 @@
 #include <memory>
 
 #include "Messages.pb.h"
+#include "Services.pb.h"
+#include "OpenBackupApi/model/RecordConverters.h"
 
 namespace BackupApi {
 namespace {
 
 using Services = BackupServices::CommunicationService;
-
-// All eleven fields of the wire record: the service requires every one.
-void FillRecord(BackupData::ArchivingScheduleRecord* record, ArchivingScheduleRecord& source) {
-    record->set_id(source.GetId());
-    record->set_name(source.GetName());
-    record->set_time(source.GetTime());
-    record->set_daysofweek(source.GetDaysOfWeek());
-    record->set_workingdays(source.GetWorkingDays());
-    record->set_daysofmonth(source.GetDaysOfMonth());
-    record->set_weeksofmonth(source.GetWeeksOfMonth());
-    record->set_months(source.GetMonths());
-    record->set_plugins(source.GetPlugins());
-    record->set_task(source.GetTask());
-    record->set_isactive(source.GetIsActive());
-}
-
-// Sends all eleven values as the request's record through `method`.
-template <class Request, class Response>
-void SendRecord(const RemoteCall& remoteCall, RemoteCall::Method<Request, Response> method,
-                ArchivingScheduleRecord& values, Response* response) {
-    Request request;
-    FillRecord(request.mutable_record(), values);
-    remoteCall.CallMethod(method, &request, response);
-}
 
 }  // namespace
 
@@ -42,9 +20,7 @@ ArchivingScheduleRecords::~ArchivingScheduleRecords() = default;
 Iterator<ArchivingScheduleRecordInterface>* ArchivingScheduleRecords::Enumerate() {
     // The old records go before the service is asked.
     records_.Clear();
-    BackupMessages::EmptyRequest request;
-    BackupMessages::EnumerateArchivingScheduleRecordsResponse response;
-    remoteCall_.CallMethod(&Services::EnumerateArchivingScheduleRecords, &request, &response);
+    const auto response = remoteCall_.Call(&Services::EnumerateArchivingScheduleRecords);
     return records_.HoldAll(response.records());
 }
 
@@ -55,16 +31,16 @@ ArchivingScheduleRecordInterface* ArchivingScheduleRecords::Add(int id, const ch
     // The record's constructor rejects a null text before anything is sent.
     ArchivingScheduleRecord values(id, name, time, daysOfWeek, workingDays, daysOfMonth, weeksOfMonth, months, plugins,
                                    task, isActive);
-    BackupMessages::AddArchivingScheduleRecordResponse response;
-    SendRecord(remoteCall_, &Services::AddArchivingScheduleRecord, values, &response);
+    BackupMessages::AddArchivingScheduleRecordRequest request;
+    ToMessage(values, request.mutable_record());
+    const auto response = remoteCall_.Call(&Services::AddArchivingScheduleRecord, request);
     return records_.Hold(std::make_unique<ArchivingScheduleRecord>(response.record()));
 }
 
 void ArchivingScheduleRecords::Remove(int id) {
     BackupMessages::RemoveArchivingScheduleRecordRequest request;
     request.set_id(id);
-    BackupMessages::EmptyResponse response;
-    remoteCall_.CallMethod(&Services::RemoveArchivingScheduleRecord, &request, &response);
+    remoteCall_.Call(&Services::RemoveArchivingScheduleRecord, request);
     records_.RemoveFirst(id);
 }
 
@@ -73,8 +49,9 @@ void ArchivingScheduleRecords::Modify(int id, const char* name, int time, int da
                                       bool isActive) {
     ArchivingScheduleRecord values(id, name, time, daysOfWeek, workingDays, daysOfMonth, weeksOfMonth, months, plugins,
                                    task, isActive);
-    BackupMessages::ModifyArchivingScheduleRecordResponse response;
-    SendRecord(remoteCall_, &Services::ModifyArchivingScheduleRecord, values, &response);
+    BackupMessages::ModifyArchivingScheduleRecordRequest request;
+    ToMessage(values, request.mutable_record());
+    remoteCall_.Call(&Services::ModifyArchivingScheduleRecord, request);
     // The local copy takes exactly the values sent, whatever the reply says.
     // Without a held record of this id there is nothing local to change.
     ArchivingScheduleRecord* found = records_.FindFirst(id);

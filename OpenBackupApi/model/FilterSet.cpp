@@ -1,6 +1,7 @@
 #include "OpenBackupApi/model/FilterSet.h"
 
 #include "Messages.pb.h"
+#include "Services.pb.h"
 #include "OpenBackupApi/ArgumentChecks.h"
 
 namespace BackupApi {
@@ -12,9 +13,7 @@ FilterSet::FilterSet(const RemoteCall& remoteCall) : remoteCall_(remoteCall) {}
 FilterSet::~FilterSet() = default;
 
 FiltersInterface* FilterSet::EnumerateFilters() {
-    BackupMessages::EmptyRequest request;
-    BackupMessages::EnumerateFiltersResponse response;
-    remoteCall_.CallMethod(&Services::EnumerateFilters, &request, &response);
+    const auto response = remoteCall_.Call(&Services::EnumerateFilters);
     return new Filters(response.availablefilters(), response.selectedfilters());
 }
 
@@ -23,14 +22,11 @@ void FilterSet::SaveFilters(const FiltersInterface& filters) {
     BackupMessages::SaveFiltersRequest request;
     request.set_selectedfilters(RequireText(filters.GetSelectedFilters(), kOperation, "selected filters"));
     request.set_availablefilters(RequireText(filters.GetAvailableFilters(), kOperation, "available filters"));
-    BackupMessages::EmptyResponse response;
-    remoteCall_.CallMethod(&Services::SaveFilters, &request, &response);
+    remoteCall_.Call(&Services::SaveFilters, request);
 }
 
 SelectionsInterface* FilterSet::EnumerateSelections() {
-    BackupMessages::EmptyRequest request;
-    BackupMessages::EnumerateSelectionsResponse response;
-    remoteCall_.CallMethod(&Services::EnumerateSelections, &request, &response);
+    const auto response = remoteCall_.Call(&Services::EnumerateSelections);
     return new Selections(response);
 }
 

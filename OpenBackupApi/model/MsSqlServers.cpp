@@ -1,6 +1,7 @@
 #include "OpenBackupApi/model/MsSqlServers.h"
 
 #include "Messages.pb.h"
+#include "Services.pb.h"
 #include "OpenBackupApi/ArgumentChecks.h"
 #include "OpenBackupApi/model/IteratorOf.h"
 #include "OpenBackupApi/model/RecordConverters.h"
@@ -36,8 +37,7 @@ ServiceMsSqlServers::~ServiceMsSqlServers() = default;
 bool ServiceMsSqlServers::GetDeltaRestore() {
     BackupMessages::EnumerateSettingsRequest request;
     request.set_path(kDeltaRestoreCategory);
-    BackupMessages::EnumerateSettingsResponse response;
-    remoteCall_.CallMethod(&Services::EnumerateSettings, &request, &response);
+    const auto response = remoteCall_.Call(&Services::EnumerateSettings, request);
     // The first pair of the key decides; only exactly "1" is true.
     for (const BackupData::KeyValuePair& pair : response.pairs()) {
         if (pair.key() == kDeltaRestoreKey) return pair.value() == "1";
@@ -50,14 +50,11 @@ void ServiceMsSqlServers::SetDeltaRestore(bool deltaRestore) {
     BackupData::KeyValuePair* pair = request.add_pairs();
     pair->set_key(kDeltaRestoreKey);
     pair->set_value(deltaRestore ? "1" : "0");
-    BackupMessages::EmptyResponse response;
-    remoteCall_.CallMethod(&Services::SaveSettings, &request, &response);
+    remoteCall_.Call(&Services::SaveSettings, request);
 }
 
 Iterator<MsSqlServer>* ServiceMsSqlServers::EnumerateServers() {
-    BackupMessages::EmptyRequest request;
-    BackupMessages::EnumerateMsSqlServersResponse response;
-    remoteCall_.CallMethod(&Services::EnumerateMsSqlServers, &request, &response);
+    const auto response = remoteCall_.Call(&Services::EnumerateMsSqlServers);
     return OwningIteratorOf<MsSqlServer>(response.servers(), [](const BackupData::MsSqlServer& message) {
         MsSqlServerInfo server;
         FromMessage(message, server);
@@ -74,8 +71,7 @@ MsSqlServer* ServiceMsSqlServers::ModifyServer(const char* name, const char* use
                                           RequireText(password, kOperation, "password"), windowsAuthentication);
     BackupMessages::ModifyMsSqlServerRequest request;
     ToMessage(server, request.mutable_server());
-    BackupMessages::EmptyResponse response;
-    remoteCall_.CallMethod(&Services::ModifyMsSqlServer, &request, &response);
+    remoteCall_.Call(&Services::ModifyMsSqlServer, request);
     return new MsSqlServerItem(server);
 }
 

@@ -1,6 +1,7 @@
 #include "OpenBackupApi/model/MySqlServers.h"
 
 #include "OpenBackupApi/model/ServerRegistryCalls.h"
+#include "Services.pb.h"
 
 namespace BackupApi {
 

@@ -1,6 +1,7 @@
 #include "OpenBackupApi/model/Node.h"
 
 #include "Messages.pb.h"
+#include "Services.pb.h"
 #include "OpenBackupApi/ArgumentChecks.h"
 #include "OpenBackupApi/model/IteratorOf.h"
 
@@ -65,14 +66,14 @@ Iterator<NodeInterface>* Node::EnumerateChildren() {
         request.set_parentpath(path_);
         request.set_plugin(pluginName_);
         request.set_nodetype(type_);
-        remoteCall_.CallMethod(&Services::EnumerateNodes, &request, &response);
+        response = remoteCall_.Call(&Services::EnumerateNodes, request);
     } else {
         BackupMessages::EnumerateSessionNodesRequest request;
         request.set_parentpath(path_);
         request.set_plugin(pluginName_);
         request.set_nodetype(type_);
         request.set_time(sessionTime_);
-        remoteCall_.CallMethod(&Services::EnumerateSessionNodes, &request, &response);
+        response = remoteCall_.Call(&Services::EnumerateSessionNodes, request);
     }
     // A live node's children are live; a session node's belong to its session.
     const std::int64_t childTime = IsLive() ? 0 : sessionTime_;
@@ -90,16 +91,14 @@ const char* Node::Select(bool select, const char* priority) {
         request.set_plugin(pluginName_);
         request.set_select(select);
         request.set_priority(priority);
-        BackupMessages::SelectNodeResponse response;
-        remoteCall_.CallMethod(&Services::SelectNode, &request, &response);
+        const auto response = remoteCall_.Call(&Services::SelectNode, request);
         selectionType = response.selection_type();
     } else {
         BackupMessages::SelectRestoreNodeRequest request;
         request.set_nodepath(path_);
         request.set_plugin(pluginName_);
         request.set_select(select);
-        BackupMessages::EmptyResponse response;
-        remoteCall_.CallMethod(&Services::SelectRestoreNode, &request, &response);
+        remoteCall_.Call(&Services::SelectRestoreNode, request);
         selectionType = RestoreSelectionAfter(selectionType_, select);
     }
     // The fields change only once the call has succeeded.
@@ -115,8 +114,7 @@ void Node::SetPriority(const char* priority) {
     request.set_nodepath(path_);
     request.set_plugin(pluginName_);
     request.set_priority(priority != nullptr ? priority : kNormalPriority);
-    BackupMessages::SetNodePriorityResponse response;
-    remoteCall_.CallMethod(&Services::SetNodePriority, &request, &response);
+    const auto response = remoteCall_.Call(&Services::SetNodePriority, request);
     priority_ = response.priority();
 }
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Messages.pb.h"
+#include "Services.pb.h"
 #include "OpenBackupApi/ArgumentChecks.h"
 #include "OpenBackupApi/model/Node.h"
 
@@ -18,16 +19,13 @@ Plugin::~Plugin() = default;
 NodeInterface* Plugin::GetRootNode() {
     BackupMessages::GetRootNodeRequest request;
     request.set_plugin(name_);
-    BackupMessages::GetRootNodeResponse response;
-    remoteCall_.CallMethod(&Services::GetRootNode, &request, &response);
+    const auto response = remoteCall_.Call(&Services::GetRootNode, request);
     // The root is live and this plug-in's, whatever the reply's node says.
     return new Node(remoteCall_, response.node(), name_.c_str(), 0);
 }
 
 void Plugin::ClearRestoreSelection() {
-    BackupMessages::EmptyRequest request;
-    BackupMessages::EmptyResponse response;
-    remoteCall_.CallMethod(&Services::ClearRestoreSelection, &request, &response);
+    remoteCall_.Call(&Services::ClearRestoreSelection);
 }
 
 void Plugin::SelectNode(const char* nodePath, bool select) {
@@ -36,8 +34,7 @@ void Plugin::SelectNode(const char* nodePath, bool select) {
     request.set_plugin(name_);
     request.set_select(select);
     // No priority: the service applies the field's default, "Normal".
-    BackupMessages::SelectNodeResponse response;
-    remoteCall_.CallMethod(&Services::SelectNode, &request, &response);
+    const auto response = remoteCall_.Call(&Services::SelectNode, request);
 }
 
 }  // namespace BackupApi

@@ -2,7 +2,9 @@
 
 #include "Data.pb.h"
 #include "Messages.pb.h"
+#include "OpenBackupApi/model/ArchivingScheduleRecord.h"
 #include "OpenBackupApi/model/NameTables.h"
+#include "OpenBackupApi/model/ScheduleRecord.h"
 
 namespace {
 
@@ -192,6 +194,32 @@ BackupApi::PluginSet FromMessage(const BackupData::ArchivingScheduleRecord& mess
     entry.period.weeksOfMonth = message.weeksofmonth();
     entry.period.months = message.months();
     return BackupApi::PluginSetFromText(message.plugins());
+}
+
+void ToMessage(BackupApi::ScheduleRecord& record, BackupData::ScheduleRecord* message) {
+    message->set_id(record.GetId());
+    message->set_isactive(record.GetIsActive());
+    message->set_name(record.GetName());
+    message->set_plugins(record.GetPlugins());
+    message->set_daysofweek(record.GetDaysOfWeek());
+    message->set_time(record.GetTime());
+    message->set_task(record.GetTask());
+    message->set_prescriptid(record.GetPreScriptId());
+    message->set_postscriptid(record.GetPostScriptId());
+}
+
+void ToMessage(BackupApi::ArchivingScheduleRecord& record, BackupData::ArchivingScheduleRecord* message) {
+    message->set_id(record.GetId());
+    message->set_name(record.GetName());
+    message->set_time(record.GetTime());
+    message->set_daysofweek(record.GetDaysOfWeek());
+    message->set_workingdays(record.GetWorkingDays());
+    message->set_daysofmonth(record.GetDaysOfMonth());
+    message->set_weeksofmonth(record.GetWeeksOfMonth());
+    message->set_months(record.GetMonths());
+    message->set_plugins(record.GetPlugins());
+    message->set_task(record.GetTask());
+    message->set_isactive(record.GetIsActive());
 }
 
 void ToMessage(const BandwidthScheduleRecord& record, BackupMessages::BandwidthSchedule* message) {

@@ -49,6 +49,11 @@ namespace BackupMessages {
 class BandwidthSchedule;
 }  // namespace BackupMessages
 
+namespace BackupApi {
+class ArchivingScheduleRecord;
+class ScheduleRecord;
+}  // namespace BackupApi
+
 // Servers, shares and scripts: every field both ways.
 void ToMessage(const MySqlServerInfo& record, BackupData::MySqlServer* message);
 void FromMessage(const BackupData::MySqlServer& message, MySqlServerInfo& record);
@@ -76,6 +81,12 @@ void FromMessage(const BackupData::ScheduleRecord& message, BackupApi::ScheduleE
 void ToMessage(const BackupApi::ScheduleEntry& entry, const BackupApi::PluginSet& plugins,
                BackupData::ArchivingScheduleRecord* message);
 BackupApi::PluginSet FromMessage(const BackupData::ArchivingScheduleRecord& message, BackupApi::ScheduleEntry& entry);
+
+// The records of the two schedule managers, record to message only: every
+// field of the wire record, which the service requires whole. (Their
+// getters are those of their interfaces, which are not const.)
+void ToMessage(BackupApi::ScheduleRecord& record, BackupData::ScheduleRecord* message);
+void ToMessage(BackupApi::ArchivingScheduleRecord& record, BackupData::ArchivingScheduleRecord* message);
 
 void ToMessage(const BandwidthScheduleRecord& record, BackupMessages::BandwidthSchedule* message);
 void FromMessage(const BackupMessages::BandwidthSchedule& message, BandwidthScheduleRecord& record);

@@ -22,8 +22,7 @@ void ServiceServerRegistry<Manager>::Add(const Record& server) {
     using Traits = ServerRegistryTraits<Manager>;
     typename Traits::AddRequest request;
     ToMessage(server, request.mutable_server());
-    BackupMessages::EmptyResponse response;
-    remoteCall_.CallMethod(Traits::kAdd, &request, &response);
+    remoteCall_.Call(Traits::kAdd, request);
 }
 
 template <class Manager>
@@ -31,8 +30,7 @@ void ServiceServerRegistry<Manager>::Remove(const std::string& name) {
     using Traits = ServerRegistryTraits<Manager>;
     typename Traits::RemoveRequest request;
     request.set_server(name);
-    BackupMessages::EmptyResponse response;
-    remoteCall_.CallMethod(Traits::kRemove, &request, &response);
+    remoteCall_.Call(Traits::kRemove, request);
 }
 
 template <class Manager>
@@ -41,17 +39,14 @@ void ServiceServerRegistry<Manager>::Modify(const std::string& oldName, const Re
     typename Traits::ModifyRequest request;
     request.set_old_server(oldName);
     ToMessage(server, request.mutable_server());
-    BackupMessages::EmptyResponse response;
-    remoteCall_.CallMethod(Traits::kModify, &request, &response);
+    remoteCall_.Call(Traits::kModify, request);
 }
 
 template <class Manager>
 std::unique_ptr<typename ServiceServerRegistry<Manager>::Enumerator> ServiceServerRegistry<Manager>::Enumerate() {
     using Traits = ServerRegistryTraits<Manager>;
     // Nothing is made before the reply has arrived.
-    BackupMessages::EmptyRequest request;
-    typename Traits::EnumerateResponse response;
-    remoteCall_.CallMethod(Traits::kEnumerate, &request, &response);
+    const auto response = remoteCall_.Call(Traits::kEnumerate);
     return MakeRecordEnumerator<Enumerator, Record>(response.servers());
 }
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Messages.pb.h"
+#include "Services.pb.h"
 #include "OpenBackupApi/ArgumentChecks.h"
 
 namespace BackupApi {
@@ -16,8 +17,7 @@ ServiceSettingsGroup::ServiceSettingsGroup(const RemoteCall& remoteCall, const c
     if (!load) return;
     BackupMessages::EnumerateSettingsRequest request;
     request.set_path(category_);
-    BackupMessages::EnumerateSettingsResponse response;
-    remoteCall_.CallMethod(&Services::EnumerateSettings, &request, &response);
+    const auto response = remoteCall_.Call(&Services::EnumerateSettings, request);
     for (const BackupData::KeyValuePair& pair : response.pairs()) values_[pair.key()] = pair.value();
 }
 
@@ -30,8 +30,7 @@ void ServiceSettingsGroup::Save() {
         pair->set_key(entry.first);
         pair->set_value(entry.second);
     }
-    BackupMessages::EmptyResponse response;
-    remoteCall_.CallMethod(&Services::SaveSettings, &request, &response);
+    remoteCall_.Call(&Services::SaveSettings, request);
 }
 
 const char* ServiceSettingsGroup::GetValue(const char* key) {

@@ -1,6 +1,7 @@
 #include "OpenBackupApi/model/ShareList.h"
 
 #include "Messages.pb.h"
+#include "Services.pb.h"
 #include "OpenBackupApi/model/RecordEnumerator.h"
 
 namespace BackupApi {
@@ -14,37 +15,31 @@ ServiceShareList::~ServiceShareList() = default;
 void ServiceShareList::Add(const NetworkShareInfo& share) {
     BackupMessages::AddShareRequest request;
     ToMessage(share, request.mutable_share());
-    BackupMessages::EmptyResponse response;
-    remoteCall_.CallMethod(&Services::AddShare, &request, &response);
+    remoteCall_.Call(&Services::AddShare, request);
 }
 
 void ServiceShareList::Remove(const std::string& path) {
     BackupMessages::RemoveShareRequest request;
     request.set_path(path);
-    BackupMessages::EmptyResponse response;
-    remoteCall_.CallMethod(&Services::RemoveShare, &request, &response);
+    remoteCall_.Call(&Services::RemoveShare, request);
 }
 
 void ServiceShareList::Modify(const std::string& oldPath, const NetworkShareInfo& share) {
     BackupMessages::ModifyShareRequest request;
     request.set_oldpath(oldPath);
     ToMessage(share, request.mutable_share());
-    BackupMessages::EmptyResponse response;
-    remoteCall_.CallMethod(&Services::ModifyShare, &request, &response);
+    remoteCall_.Call(&Services::ModifyShare, request);
 }
 
 std::unique_ptr<NetworkShareEnumerator> ServiceShareList::Enumerate() {
-    BackupMessages::EmptyRequest request;
-    BackupMessages::EnumerateSharesResponse response;
-    remoteCall_.CallMethod(&Services::EnumerateShares, &request, &response);
+    const auto response = remoteCall_.Call(&Services::EnumerateShares);
     return MakeRecordEnumerator<NetworkShareEnumerator, NetworkShareInfo>(response.shares());
 }
 
 ShareCheckResult ServiceShareList::Check(const std::string& path) {
     BackupMessages::CheckShareRequest request;
     request.set_path(path);
-    BackupMessages::CheckShareResponse response;
-    remoteCall_.CallMethod(&Services::CheckShare, &request, &response);
+    const auto response = remoteCall_.Call(&Services::CheckShare, request);
     ShareCheckResult result;
     result.available = response.available();
     return result;

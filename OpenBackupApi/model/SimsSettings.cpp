@@ -1,6 +1,7 @@
 #include "OpenBackupApi/model/SimsSettings.h"
 
 #include "Messages.pb.h"
+#include "Services.pb.h"
 #include "OpenBackupApi/ArgumentChecks.h"
 
 namespace BackupApi {
@@ -37,17 +38,14 @@ SimsSettings::SimsSettings(const RemoteCall& remoteCall) : remoteCall_(remoteCal
 SimsSettings::~SimsSettings() = default;
 
 SimsSettingsRecordInterface* SimsSettings::Get() {
-    BackupMessages::EmptyRequest request;
-    BackupMessages::GetSimsSettingsResponse response;
-    remoteCall_.CallMethod(&Services::GetSimsSettings, &request, &response);
+    const auto response = remoteCall_.Call(&Services::GetSimsSettings);
     return new SimsSettingsRecord(response.settings());
 }
 
 void SimsSettings::Set(const SimsSettingsRecordInterface& settings) {
     BackupMessages::SetSimsSettingsRequest request;
     FillSettings(settings, request.mutable_settings());
-    BackupMessages::EmptyResponse response;
-    remoteCall_.CallMethod(&Services::SetSimsSettings, &request, &response);
+    remoteCall_.Call(&Services::SetSimsSettings, request);
 }
 
 }  // namespace BackupApi

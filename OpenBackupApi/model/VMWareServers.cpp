@@ -1,6 +1,7 @@
 #include "OpenBackupApi/model/VMWareServers.h"
 
 #include "OpenBackupApi/model/ServerRegistryCalls.h"
+#include "Services.pb.h"
 
 namespace BackupApi {
 

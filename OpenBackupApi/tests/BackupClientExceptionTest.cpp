@@ -9,6 +9,9 @@ namespace {
 
 using BackupApi::BackupClientException;
 
+// A second copy of the error-key table, kept on purpose: the rows are typed
+// independently from the documented table of codes and keys, not copied from
+// BackupClientException.cpp, so that a slip in one copy shows in the other.
 TEST(BackupClientExceptionTest, ErrorKeyOfNamesEveryKnownCode) {
     const struct {
         int code;

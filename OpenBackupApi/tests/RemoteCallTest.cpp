@@ -79,14 +79,13 @@ protected:
     int CallStatus(int timeout = 120) {
         RemoteCall call(&stub, timeout, &logger);
         BackupMessages::EmptyRequest request;
-        BackupMessages::StatusResponse response;
         try {
-            call.CallMethod(&CommunicationService::GetStatus, &request, &response);
+            const auto response = call.Call(&CommunicationService::GetStatus, request);
+            EXPECT_EQ(3, response.application_status().status());
         } catch (const BackupClientException& e) {
             message = e.what();
             return e.GetCode();
         }
-        EXPECT_EQ(3, response.application_status().status());
         return 0;
     }
 
@@ -133,10 +132,8 @@ TEST_F(RemoteCallTest, RpcFailuresAreTranslatedWithAWarningLine) {
         fresh.status = {c.failure};
         RecordingLogger lines;
         RemoteCall logged(&fresh, -1, &lines);
-        BackupMessages::EmptyRequest request;
-        BackupMessages::StatusResponse response;
         try {
-            logged.CallMethod(&CommunicationService::GetStatus, &request, &response);
+            logged.Call(&CommunicationService::GetStatus);
             ADD_FAILURE() << c.name << ": no exception";
         } catch (const BackupClientException& e) {
             EXPECT_EQ(c.code, e.GetCode()) << c.name;
@@ -201,10 +198,8 @@ TEST_F(RemoteCallTest, RecoveryIsBoundedWithinOneCall) {
     other.status = {TransportFailure()};
     for (int i = 0; i < 10; ++i) other.status.push_back(ServiceError(402));
     RemoteCall call(&other, 120, &logger);
-    BackupMessages::EmptyRequest request;
-    BackupMessages::StatusResponse response;
     try {
-        call.CallMethod(&CommunicationService::GetStatus, &request, &response);
+        call.Call(&CommunicationService::GetStatus);
         ADD_FAILURE() << "no exception";
     } catch (const BackupClientException& e) {
         EXPECT_EQ(402, e.GetCode());
@@ -243,14 +238,12 @@ TEST_F(RemoteCallTest, TheTimeBudgetBoundsTransportRetries) {
 
 TEST_F(RemoteCallTest, MethodsSharingATypePairWriteIdenticalLines) {
     RemoteCall call(&stub, 120, &logger);
-    BackupMessages::EmptyRequest request;
-    BackupMessages::EmptyResponse response;
-    call.CallMethod(&CommunicationService::Shutdown, &request, &response);
+    call.Call(&CommunicationService::Shutdown);
     const std::vector<std::string> shutdown = logger.Lines();
     RecordingLogger other;
     RemoteCall second(&stub, 120, &other);
-    second.CallMethod(&CommunicationService::CancelOperation, &request, &response);
-    second.CallMethod(&CommunicationService::ClearRestoreSelection, &request, &response);
+    second.Call(&CommunicationService::CancelOperation);
+    second.Call(&CommunicationService::ClearRestoreSelection);
     const std::vector<std::string> lines = other.Lines();
     EXPECT_EQ(2u, shutdown.size());
     EXPECT_EQ(shutdown, std::vector<std::string>(lines.begin(), lines.begin() + 2));

@@ -1,4 +1,8 @@
 #pragma once
+// A second copy of a table, kept on purpose: every row below is typed
+// independently from the documented settings table, not copied from
+// config/SettingDescriptors.cpp, so that the two copies check each other.
+//
 // The settings vocabulary as the client defines it: the config.ini key names
 // in declaration order, the config.ini places and the setting descriptors,
 // each row written once here and nowhere else in the tests. The tests compare

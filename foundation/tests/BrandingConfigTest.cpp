@@ -109,7 +109,7 @@ TEST_F(BrandingConfigTest, ReadsTheFileFormat) {
         SCOPED_TRACE(c.plain);
         const std::string path = WritePlain("case", c.plain);
         ResetBrandingCacheForTesting();  // the same path, rewritten
-        BrandingConfig config(1, path);
+        BrandingConfig config(BrandingStrictness::kStrict, path);
         for (const auto& value : c.values) EXPECT_EQ(value.second, config.GetValue(value.first, "none"));
     }
 }
@@ -131,7 +131,7 @@ TEST_F(BrandingConfigTest, StrictReadErrorsAndLenientDefaults) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         try {
-            BrandingConfig config(1, c.path);
+            BrandingConfig config(BrandingStrictness::kStrict, c.path);
             ADD_FAILURE() << "no error";
         } catch (const Exception& e) {
             EXPECT_EQ(101, e.GetCode());
@@ -140,21 +140,21 @@ TEST_F(BrandingConfigTest, StrictReadErrorsAndLenientDefaults) {
     }
     // The strict failure forgot the path: a lenient object reads it again
     // and keeps the lines before the bad one.
-    BrandingConfig lenient(0, PathOf("bad"));
+    BrandingConfig lenient(BrandingStrictness::kLenient, PathOf("bad"));
     EXPECT_EQ("kept", lenient.GetValue(1, "d"));
     EXPECT_EQ("d", lenient.GetValue(2, "d"));
-    BrandingConfig missing(0, PathOf("missing"));
-    EXPECT_EQ("5314", missing.GetValue(20, "5314"));
-    EXPECT_EQ("Miravane.exe", missing.GetValue(21, "Miravane.exe"));
+    BrandingConfig missing(BrandingStrictness::kLenient, PathOf("missing"));
+    EXPECT_EQ("5314", missing.GetValue(kBrandingServicePort, "5314"));
+    EXPECT_EQ("Miravane.exe", missing.GetValue(kBrandingClientMarker, "Miravane.exe"));
 }
 
 TEST_F(BrandingConfigTest, AMissingFileIsCreatedByTheObjectThatSetAValue) {
     std::string path = PathOf("Backup.Branding.config");
     {
-        BrandingConfig config(0, path);
-        config.SetValue(20, "6000");
+        BrandingConfig config(BrandingStrictness::kLenient, path);
+        config.SetValue(kBrandingServicePort, "6000");
         config.SetValue(4, "pw");
-        config.SetValue(21, "Client");  // stored without ".exe"
+        config.SetValue(kBrandingClientMarker, "Client");  // stored without ".exe"
     }
     // Ascending id order: parameter 4 ("p005") before parameter 20 ("p004").
     EXPECT_EQ("p005=pw\np004=6000\np100=Client\n", ReadPlain(path));
@@ -163,11 +163,11 @@ TEST_F(BrandingConfigTest, AMissingFileIsCreatedByTheObjectThatSetAValue) {
 
 TEST_F(BrandingConfigTest, ObjectsOfOnePathShareValuesAndOnlyTheSetterSaves) {
     std::string path = WritePlain("shared", "p001=one\n");
-    auto first = std::make_unique<BrandingConfig>(0, path);
+    auto first = std::make_unique<BrandingConfig>(BrandingStrictness::kLenient, path);
     // The file is read once per path: a change on disk is not seen again.
     std::string original = ReadFile(path);
     std::ofstream(path, std::ios::binary) << ScrambleBranding("p001=changed\n");
-    auto second = std::make_unique<BrandingConfig>(0, path);
+    auto second = std::make_unique<BrandingConfig>(BrandingStrictness::kLenient, path);
     EXPECT_EQ("one", second->GetValue(1, ""));
 
     first->SetValue(2, "two");
@@ -181,9 +181,9 @@ TEST_F(BrandingConfigTest, ObjectsOfOnePathShareValuesAndOnlyTheSetterSaves) {
 
     // Once the cache is reset, the next object reads the file again.
     std::ofstream(path, std::ios::binary) << ScrambleBranding("p001=third\n");
-    EXPECT_EQ("one", BrandingConfig(0, path).GetValue(1, ""));
+    EXPECT_EQ("one", BrandingConfig(BrandingStrictness::kLenient, path).GetValue(1, ""));
     ResetBrandingCacheForTesting();
-    EXPECT_EQ("third", BrandingConfig(0, path).GetValue(1, ""));
+    EXPECT_EQ("third", BrandingConfig(BrandingStrictness::kLenient, path).GetValue(1, ""));
 }
 
 TEST_F(BrandingConfigTest, AFileThatWasNotReadWholeIsNeverOverwritten) {
@@ -197,8 +197,8 @@ TEST_F(BrandingConfigTest, AFileThatWasNotReadWholeIsNeverOverwritten) {
         std::ofstream(path, std::ios::binary) << file.second;
         testing::internal::CaptureStderr();
         {
-            BrandingConfig config(0, path);
-            config.SetValue(8, "");
+            BrandingConfig config(BrandingStrictness::kLenient, path);
+            config.SetValue(kBrandingBlankedForOldClients, "");
         }
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(file.second, ReadFile(path));
@@ -211,7 +211,7 @@ TEST_F(BrandingConfigTest, AFailedSaveGoesToStandardError) {
     std::string path = PathOf("no-such-folder/Backup.Branding.config");
     testing::internal::CaptureStderr();
     {
-        BrandingConfig config(0, path);
+        BrandingConfig config(BrandingStrictness::kLenient, path);
         config.SetValue(1, "x");
     }
     EXPECT_EQ("Unable to save branding config: BrandingConfig::SaveFile: File open error (" + path + ")\n",
@@ -219,7 +219,7 @@ TEST_F(BrandingConfigTest, AFailedSaveGoesToStandardError) {
 }
 
 TEST_F(BrandingConfigTest, UnknownIdsRaise105) {
-    BrandingConfig config(0, PathOf("ids"));
+    BrandingConfig config(BrandingStrictness::kLenient, PathOf("ids"));
     struct Case {
         int id;
         bool set;
@@ -246,7 +246,7 @@ TEST_F(BrandingConfigTest, UnknownIdsRaise105) {
 
 TEST_F(BrandingConfigTest, AnObjectWhoseSetFailedWritesNothing) {
     {
-        BrandingConfig config(0, PathOf("ids"));
+        BrandingConfig config(BrandingStrictness::kLenient, PathOf("ids"));
         EXPECT_THROW(config.SetValue(34, "x"), UnknownParameterException);
     }
     EXPECT_FALSE(fs::exists(PathOf("ids")));
@@ -255,10 +255,10 @@ TEST_F(BrandingConfigTest, AnObjectWhoseSetFailedWritesNothing) {
 TEST_F(BrandingConfigTest, WideFormsConvertUtf8) {
     std::string path = PathOf("wide");
     {
-        BrandingConfig config(0, path);
+        BrandingConfig config(BrandingStrictness::kLenient, path);
         config.SetValue(1, std::u16string(u"Gr\u00fc\u00dfe"));
         EXPECT_EQ(u"Gr\u00fc\u00dfe", config.GetWideValue(1, ""));
-        EXPECT_EQ(u"Miravane.exe", config.GetWideValue(21, "Miravane.exe"));
+        EXPECT_EQ(u"Miravane.exe", config.GetWideValue(kBrandingClientMarker, "Miravane.exe"));
     }
     EXPECT_EQ("p001=Gr\xc3\xbc\xc3\x9f" "e\n", ReadPlain(path));
 }
@@ -266,12 +266,12 @@ TEST_F(BrandingConfigTest, WideFormsConvertUtf8) {
 TEST_F(BrandingConfigTest, EveryParameterRoundTrips) {
     std::string path = PathOf("all");
     {
-        BrandingConfig config(0, path);
+        BrandingConfig config(BrandingStrictness::kLenient, path);
         for (int id = 33; id >= 1; --id) config.SetValue(id, "v" + std::to_string(id));
     }
     // A copy under another path is read from disk.
     fs::copy_file(path, PathOf("copy"));
-    BrandingConfig copy(1, PathOf("copy"));
+    BrandingConfig copy(BrandingStrictness::kStrict, PathOf("copy"));
     for (int id = 1; id <= 33; ++id) {
         EXPECT_EQ(EnsureExeSuffix(id, "v" + std::to_string(id)), copy.GetValue(id, "")) << id;
     }
@@ -283,9 +283,9 @@ TEST_F(BrandingConfigTest, ThreadsMayConstructAndReadAtTheSameTime) {
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([this, t, &shared] {
             for (int i = 0; i < 50; ++i) {
-                BrandingConfig a(0, shared);
-                EXPECT_EQ("5314", a.GetValue(20, ""));
-                BrandingConfig b(0, PathOf("t" + std::to_string(t) + "-" + std::to_string(i)));
+                BrandingConfig a(BrandingStrictness::kLenient, shared);
+                EXPECT_EQ("5314", a.GetValue(kBrandingServicePort, ""));
+                BrandingConfig b(BrandingStrictness::kLenient, PathOf("t" + std::to_string(t) + "-" + std::to_string(i)));
                 EXPECT_EQ("d", b.GetValue(1, "d"));
             }
         });
@@ -328,15 +328,15 @@ TEST_F(BrandingConfigTest, TwoProcessesSavingOneFileKeepEachOthersValues) {
 TEST_F(BrandingConfigTest, ValuesWithLineBreaksAreRefusedWith105) {
     const std::string path = PathOf("breaks");
     {
-        BrandingConfig config(0, path);
+        BrandingConfig config(BrandingStrictness::kLenient, path);
         config.SetValue(1, "kept");
         for (const char* value : {"a\np004=1", "a\r", "\r\np100=x"}) {
-            testsupport::ExpectInvalidArgument([&] { config.SetValue(20, value); },
+            testsupport::ExpectInvalidArgument([&] { config.SetValue(kBrandingServicePort, value); },
                                                "BrandingConfig::SetValue: Line break in the value of parameter 20",
                                                value);
         }
-        testsupport::ExpectInvalidArgument([&] { config.SetValue(20, std::u16string(u"a\nb")); });
-        EXPECT_EQ("none", config.GetValue(20, "none"));
+        testsupport::ExpectInvalidArgument([&] { config.SetValue(kBrandingServicePort, std::u16string(u"a\nb")); });
+        EXPECT_EQ("none", config.GetValue(kBrandingServicePort, "none"));
     }
     EXPECT_EQ("p001=kept\n", ReadPlain(path));
 }

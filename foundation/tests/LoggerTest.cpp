@@ -257,9 +257,9 @@ TEST_F(LoggerTest, BrandingFoldersNameTheLogFolderUnlessTheyWouldLeaveIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.p2 + "/" + c.p1);
         {
-            BrandingConfig config(0, path);
-            config.SetValue(2, c.p2);
-            config.SetValue(1, c.p1);
+            BrandingConfig config(BrandingStrictness::kLenient, path);
+            config.SetValue(kBrandingDataFolderOuter, c.p2);
+            config.SetValue(kBrandingDataFolderInner, c.p1);
         }
         branding.Use(path);  // read afresh from the rewritten file
         logger_->Close();

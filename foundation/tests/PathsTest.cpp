@@ -82,9 +82,9 @@ TEST_F(PathsTest, NamedFoldersWithoutBranding) {
 
 TEST_F(PathsTest, BrandingValuesNameTwoFolderLevels) {
     {
-        BrandingConfig branding(0, "");
-        branding.SetValue(2, "Vendor");
-        branding.SetValue(1, "Product");
+        BrandingConfig branding(BrandingStrictness::kLenient, "");
+        branding.SetValue(kBrandingDataFolderOuter, "Vendor");
+        branding.SetValue(kBrandingDataFolderInner, "Product");
     }
     EXPECT_EQ(Data() + "/Vendor/Product", GetProgramDataDirectory());
     EXPECT_EQ(Data() + "/Vendor/Product/logs/Tamberlo", GetLogDirectory("Tamberlo", false));
@@ -95,9 +95,9 @@ TEST_F(PathsTest, BrandingValuesThatWouldLeaveTheFolderAreNotUsed) {
     const char* bad[] = {"..", ".", "../../etc", "a/b", "a\\b", "/abs"};
     for (const char* value : bad) {
         SCOPED_TRACE(value);
-        BrandingConfig branding(0, "");
-        branding.SetValue(2, value);
-        branding.SetValue(1, value);
+        BrandingConfig branding(BrandingStrictness::kLenient, "");
+        branding.SetValue(kBrandingDataFolderOuter, value);
+        branding.SetValue(kBrandingDataFolderInner, value);
         EXPECT_EQ(Data(), GetProgramDataDirectory());
     }
 }

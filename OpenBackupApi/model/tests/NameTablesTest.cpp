@@ -24,6 +24,10 @@ void ExpectTable(const char* table, const std::function<std::string(int)>& name,
     }
 }
 
+// A second copy of the plug-in table, kept on purpose: names, titles and ids
+// are typed independently from the documented plug-in table, not copied from
+// NameTables.cpp, so that a slip in one copy shows in the other. The same
+// holds for the other name tables below.
 TEST(NameTablesTest, PluginNamesTitlesAndIds) {
     const struct {
         int id;

@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
         const int count = std::atoi(argv[4]);
         const int rounds = std::atoi(argv[5]);
         for (int round = 0; round < rounds; ++round) {
-            BrandingConfig config(0, argv[2]);
+            BrandingConfig config(BrandingStrictness::kLenient, argv[2]);
             config.SetValue(first + round % count, std::to_string(first) + "-" + std::to_string(round));
         }
         return 0;
