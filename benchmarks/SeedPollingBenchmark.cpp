@@ -81,7 +81,7 @@ bool RunWorker(const SeedTimings& timings, int polls, std::atomic<clockid_t>* wo
     SetDefaultBrandingConfigPathForTesting(machine.DiskBrandingPath());
     ::setenv("PROGRAMDATA", machine.ProgramDataDir().c_str(), 1);
 
-    SeedThread worker(timings);
+    SeedThread worker(SeedThread::SeedLoad(timings));
     std::atomic<int> passes{0};
     std::atomic<int> finished{-1};
     QObject::connect(

@@ -1,6 +1,6 @@
 # Checks that the libraries' layers include one way only:
 #
-#   foundation < config < CommunicationObsolete < OpenBackupApi < wizard < launcher
+#   foundation < config < CommunicationObsolete < OpenBackupApi < seedload < wizard < launcher
 #
 # OpenBackupApi takes in OpenBackupApi/model (the client and its object model
 # call each other by design). The source files of a layer folder (not its
@@ -9,7 +9,9 @@
 # generated header of a higher layer's schema ("Data.pb.h" belongs to
 # OpenBackupApi, "RpcHeader.pb.h" to CommunicationObsolete) fails the check.
 # testsupport, tests, benchmarks and fuzz targets may include anything, and a
-# layer folder that does not exist (yet) is passed over.
+# layer folder that does not exist (yet) is passed over. The layers below the
+# wizard hold no widget toolkit: a Qt header (<QString>, <QtCore/...>,
+# "qglobal.h") in seedload/ fails the check too.
 #
 # Run by CTest (test "include_layers"), or by hand:
 #   cmake -DTAMBERLO_SOURCE_DIR=<source folder> -P cmake/CheckIncludeLayers.cmake
@@ -24,7 +26,9 @@ endif()
 
 # Lowest first; a folder's rank is its position. A layer's subfolders
 # (OpenBackupApi/model) belong to it.
-set(layers foundation config CommunicationObsolete OpenBackupApi wizard launcher)
+set(layers foundation config CommunicationObsolete OpenBackupApi seedload wizard launcher)
+# Layers that must include no Qt header.
+set(qt_free seedload)
 # Above every layer: no library may include it.
 set(above_all testsupport)
 
@@ -75,6 +79,11 @@ foreach(own_layer ${layers})
         continue()
       endif()
       set(header ${CMAKE_MATCH_1})
+      if(own_layer IN_LIST qt_free AND header MATCHES "^(Q[A-Za-z]+|Qt[A-Za-z]*/.*|q[a-z]+\\.h)$")
+        message("${shown}:${number}: ${own_layer} includes ${header} of Qt")
+        math(EXPR violations "${violations} + 1")
+        continue()
+      endif()
       set(target_layer "")
       if(header MATCHES "^([^/]+)/")
         set(first ${CMAKE_MATCH_1})
@@ -103,7 +112,7 @@ endforeach()
 if(violations GREATER 0)
   string(REPLACE ";" " < " order "${layers}")
   message(FATAL_ERROR "${violations} upward include(s): a layer may include only its own layer and the layers "
-                      "below it (${order}). Where a lower layer must reach up, declare an interface or hook in "
+                      "below it (${order}), and ${qt_free} no Qt header. Where a lower layer must reach up, declare an interface or hook in "
                       "its own header and let the upper layer hand in the implementation.")
 endif()
 message("include layers: ${checked} files checked, every include points down")

@@ -34,6 +34,14 @@ function(_tamberlo_require_listed folder listed what)
   endforeach()
 endfunction()
 
+# tamberlo_check_listed(file...)
+# For a folder whose targets are written out by hand (the test support's
+# programs and rigs): stops the configuration when a .cpp file of the
+# calling folder is not among `file...`.
+function(tamberlo_check_listed)
+  _tamberlo_require_listed(${CMAKE_CURRENT_SOURCE_DIR} "${ARGN}" "tamberlo_check_listed")
+endfunction()
+
 # Sources given without SOURCES: the calling folder's files by pattern. Kept
 # only so that a folder not yet converted still builds; it warns.
 function(_tamberlo_unlisted_sources out pattern caller)
@@ -69,17 +77,45 @@ function(tamberlo_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
+# The isolation of tests that start real processes and kill by marker text
+# (the seed load, the launcher, the shipped wizard): a PID namespace of
+# their own with their own /proc, where the system allows it (root, or
+# unprivileged user namespaces). Killing by marker then reaches only the
+# processes of that test, and whatever it left behind ends with it. Empty
+# where no namespace can be made.
+set(TAMBERLO_ISOLATION "")
+find_program(TAMBERLO_UNSHARE unshare)
+if(TAMBERLO_UNSHARE)
+  foreach(candidate "--pid;--fork;--mount-proc;--kill-child"
+                    "--map-root-user;--pid;--fork;--mount-proc;--kill-child")
+    execute_process(COMMAND ${TAMBERLO_UNSHARE} ${candidate} true
+                    RESULT_VARIABLE unshare_result OUTPUT_QUIET ERROR_QUIET)
+    if(unshare_result EQUAL 0)
+      set(TAMBERLO_ISOLATION ${TAMBERLO_UNSHARE} ${candidate})
+      break()
+    endif()
+  endforeach()
+endif()
+
 # tamberlo_tests(NAME SOURCES file... [ELSEWHERE file...] [DEPS target...]
-#                [TIMEOUT seconds])
+#                [TIMEOUT seconds] [ISOLATED] [LOCK name] [QT] [OWN_MAIN]
+#                [ENVIRONMENT var=value...])
 # Builds the listed test files (relative to the calling folder, normally
 # tests/...) into one GoogleTest program and registers each test with CTest,
 # with a time-out (60 s unless given). ELSEWHERE names the tests/ folder's
 # .cpp files that are built into other targets (helper programs).
+# - ISOLATED: every test runs in a PID namespace of its own (see
+#   TAMBERLO_ISOLATION above) and needs no lock; where no namespace can be
+#   made, the tests hold the resource lock "seed_processes" instead.
+# - LOCK: every test holds this resource lock (only where each test of the
+#   program needs one).
+# - QT: the program uses Qt's meta-object compiler and runs offscreen.
+# - OWN_MAIN: the sources bring their own main().
 function(tamberlo_tests name)
   if(NOT TAMBERLO_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;ELSEWHERE;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "ISOLATED;QT;OWN_MAIN" "TIMEOUT;LOCK" "SOURCES;ELSEWHERE;DEPS;ENVIRONMENT" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 60)
   endif()
@@ -94,13 +130,59 @@ function(tamberlo_tests name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${TAMBERLO_WARNINGS})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} testsupport GTest::gmock GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} testsupport GTest::gmock GTest::gtest)
+  if(NOT ARG_OWN_MAIN)
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
   # Fixtures and golden files are read from the source tree.
   target_compile_definitions(${name} PRIVATE TAMBERLO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  set(properties TIMEOUT ${ARG_TIMEOUT})
+  set(environment ${ARG_ENVIRONMENT})
+  if(ARG_QT)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    list(APPEND environment "QT_QPA_PLATFORM=offscreen")
+  endif()
+  if(environment)
+    list(APPEND properties ENVIRONMENT "${environment}")
+  endif()
+  set(lock ${ARG_LOCK})
+  if(ARG_ISOLATED)
+    if(TAMBERLO_ISOLATION)
+      # gtest_discover_tests starts the program (discovery and each test)
+      # through the target's emulator: here, the namespace.
+      set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${TAMBERLO_ISOLATION}")
+    elseif(NOT lock)
+      set(lock seed_processes)
+    endif()
+  endif()
+  if(lock)
+    list(APPEND properties RESOURCE_LOCK ${lock})
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+    PROPERTIES ${properties}
     DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# tamberlo_program(NAME SOURCES file... [OUTPUT_NAME name] [DEPS target...]
+#                  [QT])
+# Builds a program of the calling folder (or a helper program of the tests
+# with TESTS_ONLY: nothing when the tests are not built). QT runs Qt's
+# meta-object compiler on it.
+function(tamberlo_program name)
+  cmake_parse_arguments(ARG "QT;TESTS_ONLY" "OUTPUT_NAME" "SOURCES;DEPS" ${ARGN})
+  if(ARG_TESTS_ONLY AND NOT TAMBERLO_TESTS)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${TAMBERLO_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  if(ARG_OUTPUT_NAME)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME "${ARG_OUTPUT_NAME}")
+  endif()
+  if(ARG_QT)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  endif()
 endfunction()
 
 # tamberlo_test_program(NAME FOR tests_target DEFINE macro SOURCES file...

@@ -1,7 +1,7 @@
 #include "launcher/ClientSearch.h"
 
 #include "foundation/Process.h"
-#include "wizard/ClientLocation.h"
+#include "seedload/ProcessSearch.h"
 
 namespace Launcher {
 

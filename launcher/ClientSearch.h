@@ -2,8 +2,9 @@
 // The launcher's search for the installed backup client: the folder of the
 // running process whose executable path holds the client's marker text.
 //
-// The search itself is the wizard's (FindProcessDirectory of
-// wizard/ClientLocation.h); unlike the wizard's own use of it, the marker is
+// The search itself is the seed load's (FindProcessDirectory of
+// seedload/ProcessSearch.h); unlike the seed load's own client search
+// (FindSeedClientDirectory, seedload/SeedClientSearch.h), the marker is
 // fixed ("Miravane", no branding parameter, no ".exe") and a failed search
 // leaves the caller's default folder in place, so the launcher can go on
 // with it. Runs on the caller's thread and keeps no state.

@@ -1,6 +1,6 @@
 #include "launcher/Launcher.h"
 
-#include "OpenBackupApi/BackupClient.h"
+#include "OpenBackupApi/IBackupClient.h"
 #include "OpenBackupApi/model/SettingsGroup.h"
 #include "config/ConfigFileSettings.h"
 #include "config/SettingsHelper.h"
@@ -11,7 +11,9 @@
 #include "foundation/Security.h"
 #include "launcher/ClientSearch.h"
 #include "launcher/WizardBuild.h"
-#include "wizard/ClientLocation.h"
+#include "seedload/ProcessSearch.h"
+#include "seedload/SeedEnvironment.h"
+#include "seedload/ServiceConnection.h"
 
 #include <exception>
 #include <memory>
@@ -61,12 +63,12 @@ int LaunchWizard() {
     const std::string password = helper.GetPassword();
 
     // The group holds the client's stub: it goes before the client does.
-    const std::shared_ptr<BackupApi::BackupClient> client = ConnectBackupService(user, password);
+    const std::shared_ptr<BackupApi::IBackupClient> client =
+        ConnectBackupService(SeedEnvironment::Default(), user, password);
     const std::unique_ptr<BackupApi::SettingsGroup> group(client->GetSettings(kVersionCategory, true));
     const std::string version = ReadClientVersion(*group);
 
-    std::string ownDirectory;
-    GetOwnDirectory(ownDirectory);
+    const std::string ownDirectory = OwnProgramDirectory();
     StartWizard(JoinPath(ownDirectory, ChooseWizardBuild(version)), ownDirectory);
     return kExitStarted;
 }

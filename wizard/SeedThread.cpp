@@ -1,13 +1,19 @@
 #include "wizard/SeedThread.h"
 
-#include "OpenBackupApi/BackupClient.h"
+#include "OpenBackupApi/IBackupClient.h"
 #include "OpenBackupApi/model/Session.h"
 #include "foundation/Exception.h"
-#include "wizard/SeedProcedure.h"
+#include "seedload/SeedEnvironment.h"
+#include "seedload/SeedProcedure.h"
 
-SeedWorkerPort::~SeedWorkerPort() = default;
+SeedThread::Procedure SeedThread::SeedLoad(const SeedTimings& timings) {
+    return [timings](SeedWorkerPort& port) {
+        SeedProcedure procedure(port, SeedEnvironment::Default(), timings);
+        procedure.Run();
+    };
+}
 
-SeedThread::SeedThread(const SeedTimings& timings, QObject* parent) : QThread(parent), timings_(timings) {}
+SeedThread::SeedThread(Procedure procedure, QObject* parent) : QThread(parent), procedure_(std::move(procedure)) {}
 
 SeedThread::~SeedThread() {
     {
@@ -24,8 +30,7 @@ SeedThread::~SeedThread() {
 }
 
 void SeedThread::run() {
-    SeedProcedure procedure(*this, timings_);
-    procedure.Run();
+    if (procedure_) procedure_(*this);
 }
 
 BackupApi::BackupProgress SeedThread::GetProgress() const {
@@ -52,11 +57,11 @@ SeedProgressSnapshot SeedThread::GetProgressSnapshot() const {
     return snapshot;
 }
 
-const SeedThread::SessionMap& SeedThread::GetSessions() const { return sessions_; }
+const SeedSessionMap& SeedThread::GetSessions() const { return sessions_; }
 
 std::unique_ptr<IteratorInterface<BackupApi::SessionError>> SeedThread::EnumerateSessionErrors(int sessionId,
                                                                                                 std::int64_t limit) {
-    std::shared_ptr<BackupApi::BackupClient> client;
+    std::shared_ptr<BackupApi::IBackupClient> client;
     {
         std::lock_guard<std::mutex> guard(lock_);
         client = client_;
@@ -86,8 +91,8 @@ void SeedThread::PublishPass(const BackupApi::BackupProgress& progress, std::int
     emit ProgressChanged();
 }
 
-void SeedThread::SetClient(std::shared_ptr<BackupApi::BackupClient> client) {
-    std::shared_ptr<BackupApi::BackupClient> previous;
+void SeedThread::SetClient(std::shared_ptr<BackupApi::IBackupClient> client) {
+    std::shared_ptr<BackupApi::IBackupClient> previous;
     {
         std::lock_guard<std::mutex> guard(lock_);
         previous = std::move(client_);
@@ -98,10 +103,8 @@ void SeedThread::SetClient(std::shared_ptr<BackupApi::BackupClient> client) {
 }
 
 void SeedThread::SetSessions(SeedSessionMap sessions) {
-    SessionMap map;
-    for (auto& entry : sessions) map.insert(entry.first, std::move(entry.second));
     std::lock_guard<std::mutex> guard(lock_);
-    sessions_.swap(map);
+    sessions_.swap(sessions);
 }
 
 bool SeedThread::WaitFor(std::chrono::milliseconds duration) {

@@ -1,6 +1,7 @@
 #pragma once
-// The seed-load worker: a thread that runs the seed-load procedure
-// (SeedProcedure) once and hands its results to the wizard.
+// The seed-load worker: a thread that runs the procedure it was handed (the
+// programs: SeedProcedure with the real environment, SeedLoad()) once and
+// hands its results to the wizard. It is the Qt side of the SeedWorkerPort.
 //
 // Ownership: the wizard owns the worker. The worker owns the connection to
 // the backup service (from the procedure's first connection on, and after it
@@ -26,14 +27,14 @@
 #include "OpenBackupApi/model/BackupProgress.h"
 #include "OpenBackupApi/model/Iterator.h"
 #include "OpenBackupApi/model/SessionError.h"
-#include "wizard/SeedTimings.h"
-#include "wizard/SeedWorkerPort.h"
+#include "seedload/SeedTimings.h"
+#include "seedload/SeedWorkerPort.h"
 
-#include <QMap>
 #include <QThread>
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -49,11 +50,17 @@ class SeedThread : public QThread, private SeedWorkerPort {
     Q_OBJECT
 
 public:
-    // Sessions of the final list by id, in ascending id.
-    using SessionMap = QMap<int, std::shared_ptr<BackupApi::SessionInterface>>;
+    // What run() does on the worker's thread, through the worker's port.
+    // It must let no exception out.
+    using Procedure = std::function<void(SeedWorkerPort& port)>;
 
-    // Nothing is started. The programs use the default timings.
-    explicit SeedThread(const SeedTimings& timings = SeedTimings(), QObject* parent = nullptr);
+    // The seed load of the programs: SeedProcedure with the real machine's
+    // environment (SeedEnvironment::Default()) and these timings.
+    static Procedure SeedLoad(const SeedTimings& timings = SeedTimings());
+
+    // Nothing is started. Without a procedure, run() does nothing (a
+    // subclass may bring its own run()).
+    explicit SeedThread(Procedure procedure = Procedure(), QObject* parent = nullptr);
     SeedThread(const SeedThread&) = delete;
     SeedThread& operator=(const SeedThread&) = delete;
     // Interrupts the procedure's wait (if it still runs) and waits for the
@@ -67,7 +74,7 @@ public:
     SeedProgressSnapshot GetProgressSnapshot() const;
 
     // Valid only after OperationFinished.
-    const SessionMap& GetSessions() const;
+    const SeedSessionMap& GetSessions() const;
 
     // The errors of one session, fetched on the caller's thread (it blocks).
     // Only after OperationFinished(true). The client's exception
@@ -76,15 +83,13 @@ public:
     std::unique_ptr<IteratorInterface<BackupApi::SessionError>> EnumerateSessionErrors(int sessionId,
                                                                                         std::int64_t limit);
 
-    const SeedTimings& GetTimings() const { return timings_; }
-
 signals:
     void OperationStarted();
     void OperationFinished(bool succeeded);
     void ProgressChanged();
 
 protected:
-    // The seed-load procedure. Lets no exception out.
+    // The procedure handed in. Lets no exception out.
     void run() override;
 
 private:
@@ -94,11 +99,11 @@ private:
     void PublishProgress(const BackupApi::BackupProgress& progress) override;
     void PublishPass(const BackupApi::BackupProgress& progress, std::int64_t changedSize,
                      std::int64_t processedSize) override;
-    void SetClient(std::shared_ptr<BackupApi::BackupClient> client) override;
+    void SetClient(std::shared_ptr<BackupApi::IBackupClient> client) override;
     void SetSessions(SeedSessionMap sessions) override;
     bool WaitFor(std::chrono::milliseconds duration) override;
 
-    const SeedTimings timings_;
+    const Procedure procedure_;
 
     mutable std::mutex lock_;
     std::condition_variable wakeUp_;
@@ -106,6 +111,6 @@ private:
     BackupApi::BackupProgress progress_;
     std::int64_t changedSize_ = 0;
     std::int64_t processedSize_ = 0;
-    SessionMap sessions_;
-    std::shared_ptr<BackupApi::BackupClient> client_;
+    SeedSessionMap sessions_;
+    std::shared_ptr<BackupApi::IBackupClient> client_;
 };

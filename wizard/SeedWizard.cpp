@@ -136,7 +136,7 @@ void SeedWizard::StartWorker() {
     // destroyed).
     if (IsWorkerRunning()) return;
     std::unique_ptr<SeedThread> worker = workerFactory_ ? workerFactory_(timings_)
-                                                        : std::make_unique<SeedThread>(timings_);
+                                                        : std::make_unique<SeedThread>(SeedThread::SeedLoad(timings_));
     worker_ = std::move(worker);
     workerFinished_ = false;
     connect(worker_.get(), &SeedThread::OperationStarted, this, &SeedWizard::OperationStarted, Qt::QueuedConnection);
@@ -189,10 +189,9 @@ void SeedWizard::ShowOutcome(bool succeeded) {
     }
     QList<SessionRow> rows;
     if (worker_) {
-        const SeedThread::SessionMap& sessions = worker_->GetSessions();
         // The map is ordered by ascending session id.
-        for (auto it = sessions.cbegin(); it != sessions.cend(); ++it) {
-            if (it.value()) rows.append(RowOf(*it.value()));
+        for (const auto& entry : worker_->GetSessions()) {
+            if (entry.second) rows.append(RowOf(*entry.second));
         }
     }
     finishPage_->ShowSucceeded(rows);

@@ -19,7 +19,7 @@
 
 #include "OpenBackupApi/model/Iterator.h"
 #include "wizard/ProgressDisplay.h"
-#include "wizard/SeedTimings.h"
+#include "seedload/SeedTimings.h"
 
 #include <QDateTime>
 #include <QList>

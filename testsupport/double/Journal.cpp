@@ -3,11 +3,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <iostream>
 #include <stdexcept>
 
+#include <google/protobuf/text_format.h>
+
 #include "foundation/FileDescriptor.h"
+#include "foundation/FileText.h"
 #include "foundation/NumberScan.h"
 #include "foundation/OsError.h"
 
@@ -43,6 +47,41 @@ void Journal::Write(int instance, const std::string& name, const std::string& te
     if (!WriteAllBytes(file_->Get(), line)) {
         std::cerr << "service double: " << OsErrorMessage("journal write failed", errno) << std::endl;
     }
+}
+
+std::vector<JournalLine> JournalFile::ReadJournal() const {
+    std::string text;
+    ReadWholeFile(path_, text);  // none yet: no lines
+    std::vector<JournalLine> lines;
+    std::size_t start = 0;
+    // A line still being written has no "\n" yet and is left for later.
+    for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+        JournalLine line;
+        if (ParseJournalLine(text.substr(start, end - start), &line)) lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<JournalLine> JournalFile::Calls(const std::string& name) const {
+    std::vector<JournalLine> calls;
+    for (JournalLine& line : ReadJournal()) {
+        if (line.name == name) calls.push_back(std::move(line));
+    }
+    return calls;
+}
+
+int JournalFile::LatestInstance() const {
+    int latest = 0;
+    for (const JournalLine& line : Calls(kJournalStart)) latest = std::max(latest, line.instance);
+    return latest;
+}
+
+bool JournalFile::StartRecordOf(int instance, ServiceDouble::StartRecord* record) const {
+    for (const JournalLine& line : Calls(kJournalStart)) {
+        if (line.instance == instance) return google::protobuf::TextFormat::ParseFromString(line.text, record);
+    }
+    return false;
 }
 
 }  // namespace servicedouble

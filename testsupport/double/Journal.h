@@ -16,6 +16,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
+
+#include "Scenario.pb.h"
 
 class FileDescriptor;
 
@@ -39,6 +42,26 @@ struct JournalLine {
 std::string FormatJournalLine(int instance, const std::string& name, const std::string& text);
 // One line without its "\n". False for a line that is not in that form.
 bool ParseJournalLine(const std::string& line, JournalLine* out);
+
+// The reading side of a journal file, for tests: complete lines only, so it
+// may be read while instances still write.
+class JournalFile {
+public:
+    explicit JournalFile(std::string path) : path_(std::move(path)) {}
+
+    const std::string& Path() const { return path_; }
+    // Every complete line so far, in order; none while there is no file.
+    std::vector<JournalLine> ReadJournal() const;
+    // The calls of one method (or the START or EXIT lines), in order.
+    std::vector<JournalLine> Calls(const std::string& name) const;
+    // The highest instance number that wrote a START line; 0 before any.
+    int LatestInstance() const;
+    // The START record of an instance. False when it has none.
+    bool StartRecordOf(int instance, ServiceDouble::StartRecord* record) const;
+
+private:
+    std::string path_;
+};
 
 class Journal {
 public:

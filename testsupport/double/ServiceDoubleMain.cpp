@@ -15,18 +15,12 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
-#include <thread>
 
-#include "CommunicationObsolete/AsyncRpcServer.h"
-#include "config/ConfigFile.h"
-#include "config/SettingKeys.h"
-#include "config/SettingsStore.h"
 #include "foundation/NumberScan.h"
-#include "testsupport/double/DoubleService.h"
+#include "testsupport/double/DoubleServer.h"
 #include "testsupport/double/Journal.h"
 #include "testsupport/double/ScenarioFile.h"
 
@@ -35,7 +29,6 @@ namespace {
 const int kUsageExit = 2;
 const int kListenExit = 3;
 const char kAddress[] = "127.0.0.1";
-const char kGeneralSection[] = "General";
 // How often the main thread looks for a due exit.
 const long kPollNanoseconds = 20 * 1000 * 1000;
 
@@ -87,29 +80,6 @@ bool ParseArguments(int argc, char** argv, Arguments* arguments, std::string* er
     return true;
 }
 
-// What the client's config.ini holds of the keys that a seed load reads or
-// patches, deciphered.
-ServiceDouble::StartRecord ReadClientConfig(const std::string& clientDir) {
-    ServiceDouble::StartRecord record;
-    if (clientDir.empty()) return record;
-    record.set_client_dir(clientDir);
-    const std::string path = (std::filesystem::path(clientDir) / "config.ini").string();
-    std::error_code ignored;
-    record.set_config_found(std::filesystem::is_regular_file(path, ignored));
-    if (!record.config_found()) return record;
-    SettingsStore store;
-    ConfigFile::LoadSection(kGeneralSection, store, path);
-    for (const char* key : {SettingKeys::SeedingMode, SettingKeys::SeedingPath, SettingKeys::Protocol,
-                            SettingKeys::Server, SettingKeys::User}) {
-        const SettingValue value = store.Get(key);
-        if (!value.HasValue()) continue;
-        ServiceDouble::Setting* setting = record.add_general();
-        setting->set_name(key);
-        setting->set_value(value.AsString());
-    }
-    return record;
-}
-
 int Fail(int code, const std::string& text) {
     std::cerr << "service double: " << text << std::endl;
     return code;
@@ -144,24 +114,15 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         return Fail(kUsageExit, e.what());
     }
-    ServiceDouble::StartRecord start = ReadClientConfig(arguments.clientDir);
-
-    auto instance =
-        std::make_shared<servicedouble::DoubleInstance>(std::move(scenario), arguments.instance, journal.get());
-    std::unique_ptr<AsyncRpcServer> server;
+    std::unique_ptr<servicedouble::DoubleServer> server;
     try {
-        server = std::make_unique<AsyncRpcServer>(std::make_shared<servicedouble::DoubleServiceFactory>(instance),
-                                                  kAddress, arguments.port, false, true, nullptr);
+        server = std::make_unique<servicedouble::DoubleServer>(std::move(scenario), arguments.instance, *journal,
+                                                               arguments.port, arguments.clientDir);
     } catch (const std::exception& e) {
         return Fail(kListenExit, "cannot listen on " + std::string(kAddress) + ":" + arguments.port + ": " +
                                      e.what());
     }
-    start.set_pid(static_cast<int>(::getpid()));
-    start.set_port(server->GetPort());
-    // Written once the port listens: a reader that sees it can connect.
-    journal->Write(arguments.instance, servicedouble::kJournalStart, start.ShortDebugString());
 
-    std::thread serving([&server] { server->Run(); });
     std::string reason;
     for (;;) {
         const timespec wait{0, kPollNanoseconds};
@@ -170,17 +131,11 @@ int main(int argc, char** argv) {
             reason = std::string("signal ") + sigabbrev_np(signal);
             break;
         }
-        if (instance->IsExitDue()) {
+        if (server->IsExitDue()) {
             reason = "shutdown";
             break;
         }
     }
-    // Wakes a call that waits (a delay, a hanging Shutdown) before the
-    // server's thread is stopped and joined.
-    instance->Stopping().Stop();
-    server->Stop();
-    serving.join();
-    server.reset();
-    journal->Write(arguments.instance, servicedouble::kJournalExit, reason);
+    server->Stop(reason);
     return 0;
 }

@@ -187,39 +187,16 @@ void ServiceDoubleRig::Stop() {
 
 bool ServiceDoubleRig::IsRunning() { return supervisor_ > 0 && !HasEnded(supervisor_); }
 
-std::vector<JournalLine> ServiceDoubleRig::ReadJournal() const {
-    std::string text;
-    ReadWholeFile(journalPath_, text);  // none yet: no lines
-    std::vector<JournalLine> lines;
-    std::size_t start = 0;
-    // A line still being written has no "\n" yet and is left for later.
-    for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
-        JournalLine line;
-        if (ParseJournalLine(text.substr(start, end - start), &line)) lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    return lines;
-}
+std::vector<JournalLine> ServiceDoubleRig::ReadJournal() const { return JournalFile(journalPath_).ReadJournal(); }
 
 std::vector<JournalLine> ServiceDoubleRig::Calls(const std::string& name) const {
-    std::vector<JournalLine> calls;
-    for (JournalLine& line : ReadJournal()) {
-        if (line.name == name) calls.push_back(std::move(line));
-    }
-    return calls;
+    return JournalFile(journalPath_).Calls(name);
 }
 
-int ServiceDoubleRig::LatestInstance() const {
-    int latest = 0;
-    for (const JournalLine& line : Calls(kJournalStart)) latest = std::max(latest, line.instance);
-    return latest;
-}
+int ServiceDoubleRig::LatestInstance() const { return JournalFile(journalPath_).LatestInstance(); }
 
 bool ServiceDoubleRig::StartRecordOf(int instance, ServiceDouble::StartRecord* record) const {
-    for (const JournalLine& line : Calls(kJournalStart)) {
-        if (line.instance == instance) return google::protobuf::TextFormat::ParseFromString(line.text, record);
-    }
-    return false;
+    return JournalFile(journalPath_).StartRecordOf(instance, record);
 }
 
 bool ServiceDoubleRig::WaitForLine(const std::function<bool(const JournalLine&)>& match, int timeoutMs,

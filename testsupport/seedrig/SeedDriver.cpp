@@ -5,7 +5,8 @@
 // that folder as its own.
 //
 //   seed_driver SHUTDOWN_MS RESTART_MS POLL_MS IDLE_MS CLIENT_TIMEOUT_S
-//               RUNNING_BOUND_MS CANCEL_BOUND_MS START_BOUND_MS PROGRAMDATA
+//               RUNNING_BOUND_MS CANCEL_BOUND_MS START_BOUND_MS RETRY_PAUSE_MS
+//               PROGRAMDATA
 //
 // Output lines: "started"; "progress <changed> <processed> <status>" per
 // ProgressChanged, read as one snapshot; "finished <0|1>"; then, after a
@@ -17,6 +18,7 @@
 #include "foundation/Logger.h"
 #include "foundation/NumberScan.h"
 #include "wizard/SeedThread.h"
+#include "seedload/SeedTimings.h"
 
 #include <QCoreApplication>
 
@@ -36,14 +38,14 @@ bool ParseCount(const char* text, long long* value) { return ReadInteger(text, k
 
 int main(int argc, char** argv) {
     ::signal(SIGPIPE, SIG_IGN);
-    if (argc != 10) {
+    if (argc != 11) {
         std::cerr << "usage: seed_driver SHUTDOWN_MS RESTART_MS POLL_MS IDLE_MS CLIENT_TIMEOUT_S "
-                     "RUNNING_BOUND_MS CANCEL_BOUND_MS START_BOUND_MS PROGRAMDATA"
+                     "RUNNING_BOUND_MS CANCEL_BOUND_MS START_BOUND_MS RETRY_PAUSE_MS PROGRAMDATA"
                   << std::endl;
         return 2;
     }
-    long long values[8];
-    for (int i = 0; i < 8; ++i) {
+    long long values[9];
+    for (int i = 0; i < 9; ++i) {
         if (!ParseCount(argv[i + 1], &values[i])) {
             std::cerr << "not a count: " << argv[i + 1] << std::endl;
             return 2;
@@ -58,13 +60,14 @@ int main(int argc, char** argv) {
     timings.serviceRunningBound = std::chrono::milliseconds(values[5]);
     timings.cancelBound = std::chrono::milliseconds(values[6]);
     timings.backupStartBound = std::chrono::milliseconds(values[7]);
-    ::setenv("PROGRAMDATA", argv[9], 1);
+    timings.clientRetryPause = std::chrono::milliseconds(values[8]);
+    ::setenv("PROGRAMDATA", argv[10], 1);
 
     GetLogger().SetName("SeedDriver");
     GetLogger().SetLevel(LogLevelDebug);
 
     QCoreApplication application(argc, argv);
-    SeedThread worker(timings);
+    SeedThread worker(SeedThread::SeedLoad(timings));
     QObject::connect(&worker, &SeedThread::OperationStarted, &application,
                      [] { std::cout << "started" << std::endl; });
     QObject::connect(&worker, &SeedThread::ProgressChanged, &application, [&worker] {
@@ -74,9 +77,9 @@ int main(int argc, char** argv) {
     });
     QObject::connect(&worker, &SeedThread::OperationFinished, &application, [&](bool succeeded) {
         std::cout << "finished " << (succeeded ? 1 : 0) << std::endl;
-        for (auto it = worker.GetSessions().cbegin(); it != worker.GetSessions().cend(); ++it) {
-            std::cout << "session " << it.key() << " " << it.value()->GetType() << " " << it.value()->GetState()
-                      << std::endl;
+        for (const auto& entry : worker.GetSessions()) {
+            std::cout << "session " << entry.first << " " << entry.second->GetType() << " "
+                      << entry.second->GetState() << std::endl;
         }
         application.exit(succeeded ? 0 : 1);
     });

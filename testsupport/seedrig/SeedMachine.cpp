@@ -97,6 +97,7 @@ SeedTimings ScaledTimings() {
     timings.pollInterval = std::chrono::milliseconds(20);
     timings.idleConfirmation = std::chrono::milliseconds(100);
     timings.clientTimeoutSeconds = 10;
+    timings.clientRetryPause = std::chrono::milliseconds(20);
     timings.serviceRunningBound = std::chrono::seconds(3);
     timings.cancelBound = std::chrono::seconds(3);
     timings.backupStartBound = std::chrono::seconds(3);
@@ -217,6 +218,7 @@ DriverRun SeedMachine::RunDriver(const SeedTimings& timings, std::chrono::millis
         std::to_string(timings.serviceRunningBound.count()),
         std::to_string(timings.cancelBound.count()),
         std::to_string(timings.backupStartBound.count()),
+        std::to_string(timings.clientRetryPause.count()),
         programDataDir_,
     };
     std::shared_ptr<Process> driver = Start(arguments, diskDir_, {{RedirectStdout, out}, {RedirectStderr, err}});

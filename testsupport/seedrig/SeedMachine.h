@@ -13,12 +13,15 @@
 // - a program-data folder for the driver's log (PROGRAMDATA).
 //
 // The seed load kills processes by marker text, so every test that uses a
-// machine holds the CTest resource lock "seed_processes". The machine's own
-// paths hold no marker text except the stand-ins' and the double's names.
+// machine runs in a PID namespace of its own (tamberlo_tests ISOLATED; the
+// CTest resource lock "seed_processes" where no namespace can be made). The
+// machine's own paths hold no marker text except the stand-ins' and the
+// double's names. The procedure's logic tests use the in-process
+// ScriptedMachine instead.
 
 #include "foundation/Process.h"
 #include "testsupport/double/ServiceDoubleRig.h"
-#include "wizard/SeedTimings.h"
+#include "seedload/SeedTimings.h"
 
 #include <chrono>
 #include <map>
@@ -113,7 +116,7 @@ struct LogLine {
 std::vector<LogLine> ParseLogLines(const std::vector<std::string>& lines);
 
 // Timings for tests: every wait a few tens of milliseconds, the bounds a few
-// seconds, the client's budget 10 s.
+// seconds, the client's budget 10 s with a retry pause of 20 ms.
 SeedTimings ScaledTimings();
 
 // Places a copy of the sleeper at `path` (a hard link where possible) and

@@ -1,13 +1,15 @@
-// The seed worker in the test's own process: what the GUI thread reads while
-// the procedure runs, and the end of a worker that is destroyed mid-run.
+// The seed worker in the test's own process, running the real procedure
+// handed a test environment, against the double on a thread of the test:
+// what the GUI thread reads while the procedure runs, and the end of a
+// worker that is destroyed mid-run.
 
 #include "wizard/SeedThread.h"
 
 #include "OpenBackupApi/model/Session.h"
 #include "foundation/Exception.h"
 #include "testsupport/ExpectThrows.h"
-#include "testsupport/ScopedBranding.h"
-#include "testsupport/seedrig/SeedMachine.h"
+#include "seedload/SeedProcedure.h"
+#include "testsupport/seedrig/ScriptedMachine.h"
 
 #include <gtest/gtest.h>
 
@@ -28,16 +30,14 @@ using Clock = std::chrono::steady_clock;
 const std::int64_t kUnit = std::int64_t(1) << 33;
 
 TEST(SeedThreadTest, NewWorkerHasNothingToShow) {
-    SeedThread worker;
-    EXPECT_EQ(worker.GetTimings().pollInterval, std::chrono::milliseconds(1000));
-    EXPECT_EQ(worker.GetTimings().restartWait, std::chrono::milliseconds(70000));
+    SeedThread worker(SeedThread::SeedLoad());
     const BackupApi::BackupProgress progress = worker.GetProgress();
     EXPECT_TRUE(progress.programStatus.empty());
     EXPECT_TRUE(progress.currentItemName.empty());
     EXPECT_EQ(progress.queueSize, 0);
     EXPECT_EQ(worker.GetChangedSize(), 0);
     EXPECT_EQ(worker.GetProcessedSize(), 0);
-    EXPECT_TRUE(worker.GetSessions().isEmpty());
+    EXPECT_TRUE(worker.GetSessions().empty());
     testsupport::ExpectThrows([&] { worker.EnumerateSessionErrors(1, 0); }, 101,
                               "Not connected to the backup service");
 }
@@ -69,21 +69,26 @@ bool IsWhole(const BackupApi::BackupProgress& progress) {
            progress.currentItemSize == 2 * progress.currentItemPos;
 }
 
-// A machine with that backup. Its disk folder's branding file is the one
-// that the workers of this process read as beside the program: a test holds
-// a ScopedBrandingFile of it while the machine lives.
-std::unique_ptr<seedrig::SeedMachine> StartMachine(int passes) {
+// A machine with that backup.
+std::unique_ptr<seedrig::ScriptedMachine> StartMachine(int passes) {
     seedrig::MachineSetup setup;
     setup.configIni = seedrig::MakeClientConfig("bob", "pw");
     setup.scenario = ManyPassesScenario(passes);
-    return std::make_unique<seedrig::SeedMachine>(setup);
+    return std::make_unique<seedrig::ScriptedMachine>(setup);
+}
+
+// The procedure with the machine's environment, as the worker runs it.
+SeedThread::Procedure ProcedureOn(seedrig::ScriptedMachine& machine, const SeedTimings& timings) {
+    return [&machine, timings](SeedWorkerPort& port) {
+        SeedProcedure procedure(port, machine.Environment(), timings);
+        procedure.Run();
+    };
 }
 
 TEST(SeedThreadTest, GuiThreadReadsWholeSnapshotsWhileTheProcedureRuns) {
-    std::unique_ptr<seedrig::SeedMachine> machine = StartMachine(40);
-    testsupport::ScopedBrandingFile branding(machine->DiskBrandingPath());
+    std::unique_ptr<seedrig::ScriptedMachine> machine = StartMachine(40);
 
-    SeedThread worker(seedrig::ScaledTimings());
+    SeedThread worker(ProcedureOn(*machine, seedrig::ScaledTimings()));
     std::atomic<int> passes{0};
     std::atomic<std::int64_t> lastChanged{-1};
     std::atomic<int> finished{-1};
@@ -132,8 +137,8 @@ TEST(SeedThreadTest, GuiThreadReadsWholeSnapshotsWhileTheProcedureRuns) {
     EXPECT_EQ(worker.GetProcessedSize(), 2 * lastChanged.load());
     EXPECT_EQ(worker.GetProgress().programStatus, "Idle");
     ASSERT_EQ(worker.GetSessions().size(), 2);
-    EXPECT_EQ(worker.GetSessions().firstKey(), 2);
-    EXPECT_STREQ(worker.GetSessions().value(4)->GetState(), "Completed");
+    EXPECT_EQ(worker.GetSessions().begin()->first, 2);
+    EXPECT_STREQ(worker.GetSessions().at(4)->GetState(), "Completed");
 
     // The client stays for the session-errors dialog.
     std::unique_ptr<IteratorInterface<BackupApi::SessionError>> errors(worker.EnumerateSessionErrors(4, 10));
@@ -142,12 +147,11 @@ TEST(SeedThreadTest, GuiThreadReadsWholeSnapshotsWhileTheProcedureRuns) {
 }
 
 TEST(SeedThreadTest, DestroyingARunningWorkerEndsItsProcedureFirst) {
-    std::unique_ptr<seedrig::SeedMachine> machine = StartMachine(1);
-    testsupport::ScopedBrandingFile branding(machine->DiskBrandingPath());
+    std::unique_ptr<seedrig::ScriptedMachine> machine = StartMachine(1);
 
     SeedTimings timings = seedrig::ScaledTimings();
     timings.restartWait = std::chrono::minutes(10);
-    auto worker = std::make_unique<SeedThread>(timings);
+    auto worker = std::make_unique<SeedThread>(ProcedureOn(*machine, timings));
     std::atomic<int> finished{-1};
     QObject::connect(
         worker.get(), &SeedThread::OperationFinished, worker.get(),

@@ -6,7 +6,7 @@
 #include "Data.pb.h"
 #include "OpenBackupApi/model/Session.h"
 #include "wizard/SeedThread.h"
-#include "wizard/SeedWorkerPort.h"
+#include "seedload/SeedWorkerPort.h"
 
 #include <QApplication>
 #include <QTest>

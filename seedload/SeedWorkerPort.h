@@ -3,7 +3,8 @@
 // notifications to the GUI, the places where it leaves its results, and the
 // one interruptible wait through which every pause of the procedure goes.
 //
-// SeedThread implements it; all calls come from the procedure's thread.
+// SeedThread (wizard/) implements it; all calls come from the procedure's
+// thread.
 
 #include "OpenBackupApi/model/BackupProgress.h"
 
@@ -13,11 +14,12 @@
 #include <memory>
 
 namespace BackupApi {
-class BackupClient;
+class IBackupClient;
 class SessionInterface;
 }  // namespace BackupApi
 
-// Sessions by id, in ascending id.
+// The sessions of the final list by id, in ascending id: the one map type
+// of the procedure, the worker and the finish page.
 using SeedSessionMap = std::map<int, std::shared_ptr<BackupApi::SessionInterface>>;
 
 class SeedWorkerPort {
@@ -34,7 +36,7 @@ public:
     virtual void PublishPass(const BackupApi::BackupProgress& progress, std::int64_t changedSize,
                              std::int64_t processedSize) = 0;
     // The connection to the service; replaces (and releases) the previous one.
-    virtual void SetClient(std::shared_ptr<BackupApi::BackupClient> client) = 0;
+    virtual void SetClient(std::shared_ptr<BackupApi::IBackupClient> client) = 0;
     // The sessions of the final list.
     virtual void SetSessions(SeedSessionMap sessions) = 0;
     // Waits for the duration; false when the wait was cut short because the

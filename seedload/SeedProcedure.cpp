@@ -1,6 +1,6 @@
-#include "wizard/SeedProcedure.h"
+#include "seedload/SeedProcedure.h"
 
-#include "OpenBackupApi/BackupClient.h"
+#include "OpenBackupApi/IBackupClient.h"
 #include "OpenBackupApi/model/Iterator.h"
 #include "OpenBackupApi/model/NameTables.h"
 #include "OpenBackupApi/model/Plugin.h"
@@ -8,17 +8,18 @@
 #include "OpenBackupApi/model/Session.h"
 #include "OpenBackupApi/model/SettingsGroup.h"
 #include "config/BrandingConfig.h"
-#include "config/ConfigFileSettings.h"
 #include "config/SettingKeys.h"
 #include "config/SettingsHelper.h"
-#include "config/SettingsStore.h"
 #include "foundation/CaseAndTrim.h"
 #include "foundation/Exception.h"
 #include "foundation/Logger.h"
 #include "foundation/Paths.h"
 #include "foundation/VersionNumber.h"
-#include "wizard/ClientLocation.h"
-#include "wizard/OfflineSchedule.h"
+#include "seedload/FileCopy.h"
+#include "seedload/OfflineSchedule.h"
+#include "seedload/SeedClientSearch.h"
+#include "seedload/SeedEnvironment.h"
+#include "seedload/ServiceConnection.h"
 
 #include <filesystem>
 #include <functional>
@@ -97,7 +98,7 @@ void PollUntil(const Deadline& deadline, const char* what, const std::function<b
 
 // The copies of an old client's files, made only when both files are there,
 // so that a missing file leaves no half set of copies behind.
-void CopySettingsFiles(const std::string& configPath, const std::string& brandingPath) {
+void CopyOfflineFiles(const std::string& configPath, const std::string& brandingPath) {
     for (const std::string* path : {&configPath, &brandingPath}) {
         std::error_code error;
         if (!std::filesystem::is_regular_file(*path, error)) {
@@ -148,8 +149,10 @@ std::string JoinNames(const std::vector<std::string>& names) {
 
 }  // namespace
 
-SeedProcedure::SeedProcedure(SeedWorkerPort& worker, const SeedTimings& timings)
-    : worker_(worker), timings_(timings) {}
+SeedWorkerPort::~SeedWorkerPort() = default;
+
+SeedProcedure::SeedProcedure(SeedWorkerPort& worker, SeedEnvironment& environment, const SeedTimings& timings)
+    : worker_(worker), environment_(environment), timings_(timings) {}
 
 SeedProcedure::~SeedProcedure() = default;
 
@@ -172,32 +175,51 @@ bool SeedProcedure::Run() {
 }
 
 void SeedProcedure::Perform() {
-    LogStep("Terminate KQ");
-    TerminateProcessByName(kClientProcessMark);
+    TerminateClientProcess();
+    FindClientDirectory();
+    LoadConfig();
+    GetSettingsAndConnect();
+    if (oldClient_) CopySettingsFiles();
+    PatchConfig();
+    RestartService();
+    WaitServiceInitialization();
+    StartBackup();
+    WaitBackupStarted();
+    WaitBackupFinished();
+    SaveCredentials();
+}
 
+void SeedProcedure::TerminateClientProcess() {
+    LogStep("Terminate KQ");
+    environment_.KillProcess(kClientProcessMark, nullptr);
+}
+
+void SeedProcedure::FindClientDirectory() {
     LogStep("Find KQ directory");
-    std::string clientDirectory;
-    if (!FindBackupClientDirectory(clientDirectory)) {
+    if (!FindSeedClientDirectory(environment_, clientDirectory_)) {
         throw Exception("KQ directory is not found", kErrorGeneral);
     }
-    MakeLogRecord(LogLevelLog) << "KQ directory is " << clientDirectory;
+    MakeLogRecord(LogLevelLog) << "KQ directory is " << clientDirectory_;
+}
 
+void SeedProcedure::LoadConfig() {
     LogStep("Load config");
-    const std::string configPath = JoinPath(clientDirectory, kConfigFileName);
-    const std::string brandingPath = JoinPath(clientDirectory, kBrandingFileName);
-    ConfigFileSettings config(configPath, false);
-    SettingsStore settings = config.Load();
-    SettingsHelper helper(settings);
-    std::string ownDirectory;
-    if (!GetOwnDirectory(ownDirectory)) throw Exception("Own directory is not found", kErrorGeneral);
+    configPath_ = JoinPath(clientDirectory_, kConfigFileName);
+    brandingPath_ = JoinPath(clientDirectory_, kBrandingFileName);
+    config_ = std::make_unique<ConfigFileSettings>(configPath_, false);
+    settings_ = config_->Load();
+    ownDirectory_ = environment_.OwnDirectory();
+}
 
+void SeedProcedure::GetSettingsAndConnect() {
     LogStep("Get settings");
-    const std::string user = helper.GetUser();
-    const std::string password = helper.GetPassword();
+    SettingsHelper helper(settings_);
+    user_ = helper.GetUser();
+    password_ = helper.GetPassword();
     // The user names a folder below the program's own: it must be one
     // plain folder name.
-    if (!SettingsHelper::IsSafeFolderName(user)) throw Exception("Invalid user name", kErrorGeneral);
-    Connect(user, password);
+    if (!SettingsHelper::IsSafeFolderName(user_)) throw Exception("Invalid user name", kErrorGeneral);
+    Connect();
 
     std::string versionText;
     {
@@ -214,45 +236,47 @@ void SeedProcedure::Perform() {
     VersionNumber::Parse(versionText, version);
     VersionNumber firstSeedingVersion;
     VersionNumber::Parse(kFirstSeedingVersion, firstSeedingVersion);
-    const bool oldClient = version < firstSeedingVersion;
+    oldClient_ = version < firstSeedingVersion;
+}
 
-    if (oldClient) {
-        LogStep("Copy settings files");
-        CopySettingsFiles(configPath, brandingPath);
-    }
+void SeedProcedure::CopySettingsFiles() {
+    LogStep("Copy settings files");
+    CopyOfflineFiles(configPath_, brandingPath_);
+}
 
+void SeedProcedure::PatchConfig() {
     LogStep("Patch config");
     std::map<std::string, std::string> patched;
-    if (oldClient) {
-        settings.GetForWrite(SettingKeys::Protocol).SetString(kProtocolFileSystem);
-        settings.GetForWrite(SettingKeys::Server).SetString(JoinPath(ownDirectory, user));
+    if (oldClient_) {
+        settings_.GetForWrite(SettingKeys::Protocol).SetString(kProtocolFileSystem);
+        settings_.GetForWrite(SettingKeys::Server).SetString(JoinPath(ownDirectory_, user_));
         patched[SettingKeys::Protocol] = kProtocolFileSystem;
-        patched[SettingKeys::Server] = JoinPath(ownDirectory, user);
+        patched[SettingKeys::Server] = JoinPath(ownDirectory_, user_);
     }
-    settings.GetForWrite(SettingKeys::SeedingMode).SetInt(kSeedingModeOn);
-    settings.GetForWrite(SettingKeys::SeedingPath).SetString(ownDirectory);
+    settings_.GetForWrite(SettingKeys::SeedingMode).SetInt(kSeedingModeOn);
+    settings_.GetForWrite(SettingKeys::SeedingPath).SetString(ownDirectory_);
     patched[SettingKeys::SeedingMode] = std::to_string(kSeedingModeOn);
-    patched[SettingKeys::SeedingPath] = ownDirectory;
-    config.Save(settings);
-    VerifyPatchedConfig(configPath, patched);
-    if (oldClient) {
-        BrandingConfig branding(0, brandingPath);
+    patched[SettingKeys::SeedingPath] = ownDirectory_;
+    config_->Save(settings_);
+    VerifyPatchedConfig(configPath_, patched);
+    if (oldClient_) {
+        BrandingConfig branding(0, brandingPath_);
         branding.SetValue(kBlankedBrandingParameter, "");
     }
+}
 
+void SeedProcedure::RestartService() {
     LogStep("Restart DV");
     client_->Shutdown();
     Wait(timings_.shutdownWait);
-    TerminateProcessByName(kServiceProcessMark);
+    environment_.KillProcess(kServiceProcessMark, nullptr);
     Wait(timings_.restartWait);
-    Connect(user, password);
+    Connect();
+}
 
+void SeedProcedure::WaitServiceInitialization() {
     LogStep("Wait DV initialization");
     const auto wait = [this] { Wait(timings_.pollInterval); };
-    const auto refreshThenWait = [this] {
-        RefreshProgress();
-        Wait(timings_.pollInterval);
-    };
     PollUntil(
         Deadline(timings_.serviceRunningBound), "The backup service is not running",
         [this] {
@@ -267,35 +291,37 @@ void SeedProcedure::Perform() {
         Wait(timings_.pollInterval);
         RefreshProgress();
         PollUntil(Deadline(timings_.cancelBound), "The backup service is not idle", [this] { return IsIdle(); },
-                  refreshThenWait);
+                  [this] { RefreshThenWait(); });
     }
 
-    if (oldClient) WriteScheduleFile(client_, JoinPath(clientDirectory, kScheduleFileName));
+    if (oldClient_) WriteScheduleFile(*client_, JoinPath(clientDirectory_, kScheduleFileName));
+}
 
+void SeedProcedure::StartBackup() {
     LogStep("Start backup");
     std::unique_ptr<Iterator<BackupApi::PluginInterface>> plugins(client_->EnumeratePlugins());
     int started = 0;
-    // The plug-ins started under an id of the table: each must have a backup
-    // session at the end. A name the table does not know starts
-    // "UndefinedBackupPlugin", which no session can be matched to.
-    std::set<int> startedIds;
+    // A name the table does not know starts "UndefinedBackupPlugin", which
+    // no session can be matched to.
     while (plugins->Next()) {
         std::unique_ptr<BackupApi::PluginInterface> plugin(plugins->Current());
         if (!plugin) continue;
         const int pluginId = BackupApi::PluginIdFromName(plugin->GetName());
         client_->StartBackup(pluginId);
         ++started;
-        if (pluginId != 0) startedIds.insert(pluginId);
+        if (pluginId != 0) startedIds_.insert(pluginId);
     }
     if (started == 0) throw Exception("No plugins to back up", kErrorGeneral);
+}
 
+void SeedProcedure::WaitBackupStarted() {
     LogStep("Wait backup started");
-    {
-        const Deadline deadline(timings_.backupStartBound);
-        RefreshProgress();
-        PollUntil(deadline, "The backup has not started", [this] { return !IsIdle(); }, refreshThenWait);
-    }
+    const Deadline deadline(timings_.backupStartBound);
+    RefreshProgress();
+    PollUntil(deadline, "The backup has not started", [this] { return !IsIdle(); }, [this] { RefreshThenWait(); });
+}
 
+void SeedProcedure::WaitBackupFinished() {
     LogStep("Wait backup finished and gather stats");
     RefreshProgress();
     bool forceUpdateAllSessions = false;
@@ -332,27 +358,35 @@ void SeedProcedure::Perform() {
     // back by its supervisor) is idle and may list none of the sessions:
     // that idleness is no finished backup, and a disk holding part of one
     // must not be shipped as a seed.
-    const std::vector<std::string> missing = PluginsWithoutBackupSession(startedIds, finalSessions);
+    const std::vector<std::string> missing = PluginsWithoutBackupSession(startedIds_, finalSessions);
     worker_.SetSessions(std::move(finalSessions));
     if (!missing.empty()) {
         throw Exception("The backup service lists no backup session for " + JoinNames(missing), kErrorGeneral);
     }
+}
 
+void SeedProcedure::SaveCredentials() {
     LogStep("Save username/password");
-    ConfigFileSettings userConfig(JoinPath(JoinPath(ownDirectory, user), kConfigFileName), false);
+    ConfigFileSettings userConfig(JoinPath(JoinPath(ownDirectory_, user_), kConfigFileName), false);
     SettingsStore userSettings = userConfig.Load();
-    userSettings.GetForWrite(SettingKeys::User).SetString(user);
-    userSettings.GetForWrite(SettingKeys::Password).SetString(password);
+    userSettings.GetForWrite(SettingKeys::User).SetString(user_);
+    userSettings.GetForWrite(SettingKeys::Password).SetString(password_);
     userConfig.Save(userSettings);
     LogStep("Exit");
 }
 
-void SeedProcedure::Connect(const std::string& user, const std::string& password) {
-    std::shared_ptr<BackupApi::BackupClient> client = ConnectBackupService(user, password, timings_.clientTimeoutSeconds);
+void SeedProcedure::Connect() {
+    std::shared_ptr<BackupApi::IBackupClient> client = ConnectBackupService(
+        environment_, user_, password_, timings_.clientTimeoutSeconds, timings_.clientRetryPause);
     // The worker releases the previous client; every object taken from it
     // is gone by now.
     worker_.SetClient(client);
     client_ = std::move(client);
+}
+
+void SeedProcedure::RefreshThenWait() {
+    RefreshProgress();
+    Wait(timings_.pollInterval);
 }
 
 void SeedProcedure::RefreshProgress() {

@@ -14,29 +14,37 @@
 // user beside the program. Every step that names itself writes one line at
 // level Log.
 //
-// It runs once, on the worker's thread, and reaches the GUI only through the
-// SeedWorkerPort. Nothing is undone after a failure: the procedure writes one
+// It runs once, on the worker's thread, reaches the GUI only through the
+// SeedWorkerPort and the machine (processes, its own folder, the branding
+// values, the service's client) only through the SeedEnvironment; the
+// client's files it reads and writes itself. Nothing is undone after a failure: the procedure writes one
 // Error line ("Failed to perform seed load: ...") and reports false.
 // Every wait goes through the port's interruptible wait and every wait loop
 // is bounded (SeedTimings), except the loop that follows a running backup,
 // which reports progress on every pass.
 
 #include "OpenBackupApi/model/BackupProgress.h"
-#include "wizard/SeedTimings.h"
-#include "wizard/SeedWorkerPort.h"
+#include "config/ConfigFileSettings.h"
+#include "config/SettingsStore.h"
+#include "seedload/SeedTimings.h"
+#include "seedload/SeedWorkerPort.h"
 
 #include <chrono>
 #include <memory>
+#include <set>
 #include <string>
 
+class SeedEnvironment;
+
 namespace BackupApi {
-class BackupClient;
+class IBackupClient;
 }  // namespace BackupApi
 
 class SeedProcedure {
 public:
-    // The worker must outlive the procedure.
-    SeedProcedure(SeedWorkerPort& worker, const SeedTimings& timings);
+    // The worker and the environment must outlive the procedure. The
+    // programs hand in SeedEnvironment::Default() and the default timings.
+    SeedProcedure(SeedWorkerPort& worker, SeedEnvironment& environment, const SeedTimings& timings);
     SeedProcedure(const SeedProcedure&) = delete;
     SeedProcedure& operator=(const SeedProcedure&) = delete;
     ~SeedProcedure();
@@ -46,7 +54,22 @@ public:
     bool Run();
 
 private:
+    // The steps of Perform, in order, each one logged step (or a few) of
+    // the procedure; they hand on what they found in the members below.
     void Perform();
+    void TerminateClientProcess();
+    void FindClientDirectory();
+    void LoadConfig();
+    void GetSettingsAndConnect();
+    void CopySettingsFiles();
+    void PatchConfig();
+    void RestartService();
+    void WaitServiceInitialization();
+    void StartBackup();
+    void WaitBackupStarted();
+    void WaitBackupFinished();
+    void SaveCredentials();
+
     // One GetBackupProgress into the procedure's record, then handed to the
     // worker.
     void RefreshProgress();
@@ -55,10 +78,26 @@ private:
     bool IsBackupFinished();
     // Waits through the worker; Exception 101 when the worker is going away.
     void Wait(std::chrono::milliseconds duration);
-    void Connect(const std::string& user, const std::string& password);
+    void Connect();
+    void RefreshThenWait();
 
     SeedWorkerPort& worker_;
+    SeedEnvironment& environment_;
     const SeedTimings timings_;
-    std::shared_ptr<BackupApi::BackupClient> client_;
+    std::shared_ptr<BackupApi::IBackupClient> client_;
     BackupApi::BackupProgress progress_;
+
+    // What the steps found.
+    std::string clientDirectory_;
+    std::string configPath_;
+    std::string brandingPath_;
+    std::string ownDirectory_;
+    std::unique_ptr<ConfigFileSettings> config_;
+    SettingsStore settings_;
+    std::string user_;
+    std::string password_;
+    bool oldClient_ = false;
+    // The plug-ins started under an id of the table: each must have a
+    // backup session at the end.
+    std::set<int> startedIds_;
 };

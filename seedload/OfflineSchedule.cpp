@@ -1,6 +1,6 @@
-#include "wizard/OfflineSchedule.h"
+#include "seedload/OfflineSchedule.h"
 
-#include "OpenBackupApi/BackupClient.h"
+#include "OpenBackupApi/IBackupClient.h"
 #include "OpenBackupApi/model/Iterator.h"
 #include "OpenBackupApi/model/ScheduleRecords.h"
 #include "foundation/AtomicFile.h"
@@ -65,10 +65,10 @@ std::string FormatScheduleBlock(const std::string& name, const std::string& plug
     return block;
 }
 
-void WriteScheduleFile(std::shared_ptr<BackupApi::BackupClient> client, const std::string& path) {
+void WriteScheduleFile(BackupApi::IBackupClient& client, const std::string& path) {
     std::string contents;
     std::vector<int> ids;
-    BackupApi::ScheduleRecordsInterface* records = client->GetScheduleRecords();
+    BackupApi::ScheduleRecordsInterface* records = client.GetScheduleRecords();
     if (records != nullptr) {
         // The records stay with the manager; the iterator owns none of them.
         std::unique_ptr<Iterator<BackupApi::ScheduleRecordInterface>> iterator(records->Enumerate());

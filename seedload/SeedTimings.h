@@ -1,12 +1,14 @@
 #pragma once
 // Every wait of the seed-load procedure, in one value that is handed to the
-// worker when it is made (SeedThread's constructor).
+// procedure when it is made (SeedProcedure's constructor).
 //
 // The programs use the default-constructed value: the procedure's own waits
 // around the service restart, its poll interval and idle confirmation, the
-// client's retry budget, and the bounds after which a wait that the service
-// never ends gives up. Tests hand in a scaled-down copy; nothing in the
+// client's retry budget and retry pause, and the bounds after which a wait
+// that the service never ends gives up. Tests hand in a scaled-down copy; nothing in the
 // shipped programs reads a switch that changes these values.
+
+#include "seedload/ServiceConnection.h"
 
 #include <chrono>
 
@@ -22,7 +24,9 @@ struct SeedTimings {
     std::chrono::milliseconds idleConfirmation{30000};
     // Retry budget of the client's calls over transport failures, in whole
     // seconds (the client's time-out).
-    int clientTimeoutSeconds = 120;
+    int clientTimeoutSeconds = kBackupClientTimeoutSeconds;
+    // The client's pause before each retry of a call.
+    std::chrono::milliseconds clientRetryPause{BackupApi::kRemoteCallRetryPause};
     // How long the restarted service may take to report Running.
     std::chrono::milliseconds serviceRunningBound{std::chrono::minutes(15)};
     // How long the service may take to become idle after the running

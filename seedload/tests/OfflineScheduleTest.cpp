@@ -1,11 +1,11 @@
-#include "wizard/OfflineSchedule.h"
+#include "seedload/OfflineSchedule.h"
 
 #include "OpenBackupApi/BackupClient.h"
 #include "OpenBackupApi/model/Iterator.h"
 #include "OpenBackupApi/model/ScheduleRecords.h"
 #include "testsupport/ExpectThrows.h"
 #include "testsupport/TestFiles.h"
-#include "testsupport/seedrig/SeedMachine.h"
+#include "testsupport/seedrig/ScriptedMachine.h"
 
 #include <gtest/gtest.h>
 
@@ -107,22 +107,20 @@ TEST(FormatScheduleBlockTest, LineBreaksFromTheServiceCannotAddLines) {
 
 namespace {
 
-// The schedule file against the service double: the file first, whole, then
-// the removals.
+// The schedule file against the service double (on a thread of the test):
+// the file first, whole, then the removals.
 class WriteScheduleFileTest : public ::testing::Test {
 protected:
     void StartService(const std::string& records) {
-        seedrig::MachineSetup setup;
-        setup.startMarker = false;
-        setup.startClientProcess = false;
-        setup.scenario = "version: \"12.0\"\n" + records;
-        machine_ = std::make_unique<seedrig::SeedMachine>(setup);
-        client_ = std::make_shared<BackupApi::BackupClient>(machine_->Service()->Endpoint().c_str(), 5);
+        service_ = std::make_unique<seedrig::InProcessService>(folder_.String(), "version: \"12.0\"\n" + records,
+                                                               std::string());
+        client_ = std::make_shared<BackupApi::BackupClient>(service_->Endpoint().c_str(), 5);
     }
-    std::vector<std::string> Calls() const { return machine_->CalledMethods(); }
-    std::string FilePath() const { return machine_->ClientDir() + "/RunOnce.cmd.offline"; }
+    std::vector<std::string> Calls() const { return service_->CalledMethods(); }
+    std::string FilePath() const { return folder_.PathOf("RunOnce.cmd.offline"); }
 
-    std::unique_ptr<seedrig::SeedMachine> machine_;
+    testsupport::TempFolder folder_{"schedulefile"};
+    std::unique_ptr<seedrig::InProcessService> service_;
     std::shared_ptr<BackupApi::BackupClient> client_;
 };
 
@@ -131,7 +129,7 @@ TEST_F(WriteScheduleFileTest, WritesEveryRecordThenRemovesEachInOrder) {
         "schedule_record { name: \"One\" time: 37800 daysOfWeek: 127 plugins: \"FsBackupPlugin\" task: 1 }\n"
         "schedule_record { name: \"Two\" time: 3900 daysOfWeek: 0 plugins: \"a\\t\\tb\" task: 1 }\n"
         "schedule_record { name: \"Three\" time: 0 daysOfWeek: 128 plugins: \"\" task: 1 }\n");
-    WriteScheduleFile(client_, FilePath());
+    WriteScheduleFile(*client_, FilePath());
 
     EXPECT_EQ(testsupport::ReadFile(FilePath()),
               FormatScheduleBlock("One", "FsBackupPlugin", 37800, 127) + FormatScheduleBlock("Two", "a\t\tb", 3900, 0) +
@@ -148,7 +146,7 @@ TEST_F(WriteScheduleFileTest, WritesEveryRecordThenRemovesEachInOrder) {
 TEST_F(WriteScheduleFileTest, NoRecordsGiveAnEmptyFile) {
     StartService("");
     testsupport::WriteFile(FilePath(), "stale content");
-    WriteScheduleFile(client_, FilePath());
+    WriteScheduleFile(*client_, FilePath());
     EXPECT_TRUE(std::filesystem::exists(FilePath()));
     EXPECT_EQ(testsupport::ReadFile(FilePath()), "");
     EXPECT_EQ(Calls(), std::vector<std::string>{"EnumerateScheduleRecords"});
@@ -158,7 +156,7 @@ TEST_F(WriteScheduleFileTest, AFileThatCannotBeWrittenRemovesNothing) {
     StartService("schedule_record { name: \"One\" time: 0 daysOfWeek: 1 plugins: \"FsBackupPlugin\" task: 1 }\n");
     std::filesystem::create_directories(FilePath());  // a folder where the file should go
     std::string message;
-    const int code = testsupport::ThrownCode([&] { WriteScheduleFile(client_, FilePath()); }, &message);
+    const int code = testsupport::ThrownCode([&] { WriteScheduleFile(*client_, FilePath()); }, &message);
     EXPECT_EQ(code, 101);
     EXPECT_EQ(message.rfind("Unable to write schedule file: ", 0), 0u) << message;
     EXPECT_EQ(Calls(), std::vector<std::string>{"EnumerateScheduleRecords"});

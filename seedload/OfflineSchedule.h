@@ -7,11 +7,10 @@
 // reads). It is written whole and atomically before any schedule is removed,
 // so a schedule never leaves the service without its copy on disk.
 
-#include <memory>
 #include <string>
 
 namespace BackupApi {
-class BackupClient;
+class IBackupClient;
 }  // namespace BackupApi
 
 // Enumerates the service's schedule records, writes one block per record in
@@ -21,7 +20,7 @@ class BackupClient;
 //   + reason, 101); nothing has been removed.
 // - A failed remote call: the client's exception; records removed before it
 //   stay removed, and every record is in the file.
-void WriteScheduleFile(std::shared_ptr<BackupApi::BackupClient> client, const std::string& path);
+void WriteScheduleFile(BackupApi::IBackupClient& client, const std::string& path);
 
 // One block: "[set scheduling]", "name ", "plugins ", "time ", "days " lines
 // and an empty line, each ending in CR LF. A CR or LF inside the name or the
