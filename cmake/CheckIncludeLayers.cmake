@@ -2,8 +2,10 @@
 #
 #   foundation < config < CommunicationObsolete < OpenBackupApi < seedload < wizard < launcher
 #
-# OpenBackupApi takes in OpenBackupApi/model (the client and its object model
-# call each other by design). The source files of a layer folder (not its
+# OpenBackupApi takes in OpenBackupApi/model. Inside that layer the remote
+# call (target OpenBackupApiCall) lies below the object model and the client
+# above both; their targets' links keep that order (the model's target does
+# not link the client's). The source files of a layer folder (not its
 # tests/ folders) may include headers of their own layer and of the layers
 # below it: an #include of a higher layer's folder, of testsupport/, or of the
 # generated header of a higher layer's schema ("Data.pb.h" belongs to

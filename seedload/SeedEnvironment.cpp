@@ -19,7 +19,7 @@ public:
     std::string OwnDirectory() override { return OwnProgramDirectory(); }
     std::string BrandingValue(int id, const std::string& defaultValue) override {
         // The empty path: the branding file beside the running program.
-        BrandingConfig branding(0, std::string());
+        BrandingConfig branding;
         return branding.GetValue(id, defaultValue);
     }
     std::shared_ptr<BackupApi::IBackupClient> NewServiceClient(const std::string& endpoint, int timeoutSeconds,

@@ -7,7 +7,7 @@
 #include "OpenBackupApi/model/ServiceStatus.h"
 #include "OpenBackupApi/model/Session.h"
 #include "OpenBackupApi/model/SettingsGroup.h"
-#include "config/BrandingConfig.h"
+#include "foundation/BrandingConfig.h"
 #include "config/SettingKeys.h"
 #include "config/SettingsHelper.h"
 #include "foundation/CaseAndTrim.h"
@@ -38,7 +38,6 @@ const char kServiceProcessMark[] = "Dravello";
 const char kFirstSeedingVersion[] = "12.1.1.12243";
 const char kVersionCategory[] = "All";
 const char kVersionKey[] = "Version";
-const int kBlankedBrandingParameter = 8;
 
 const char kConfigFileName[] = "config.ini";
 const char kBrandingFileName[] = "Backup.branding.config";
@@ -260,8 +259,8 @@ void SeedProcedure::PatchConfig() {
     config_->Save(settings_);
     VerifyPatchedConfig(configPath_, patched);
     if (oldClient_) {
-        BrandingConfig branding(0, brandingPath_);
-        branding.SetValue(kBlankedBrandingParameter, "");
+        BrandingConfig branding(BrandingStrictness::kLenient, brandingPath_);
+        branding.SetValue(kBrandingBlankedForOldClients, "");
     }
 }
 

@@ -1,12 +1,12 @@
 #include "seedload/ServiceConnection.h"
 
 #include "OpenBackupApi/IBackupClient.h"
+#include "foundation/BrandingConfig.h"
 #include "foundation/Exception.h"
 #include "seedload/SeedEnvironment.h"
 
 namespace {
 
-const int kPortParameter = 20;
 const char kDefaultPort[] = "5314";
 const char kEndpointPrefix[] = "TCP:127.0.0.1:";
 
@@ -15,7 +15,7 @@ const char kEndpointPrefix[] = "TCP:127.0.0.1:";
 std::shared_ptr<BackupApi::IBackupClient> ConnectBackupService(SeedEnvironment& environment, const std::string& user,
                                                                const std::string& password, int timeoutSeconds,
                                                                std::chrono::milliseconds retryPause) {
-    const std::string endpoint = kEndpointPrefix + environment.BrandingValue(kPortParameter, kDefaultPort);
+    const std::string endpoint = kEndpointPrefix + environment.BrandingValue(kBrandingServicePort, kDefaultPort);
     std::shared_ptr<BackupApi::IBackupClient> client =
         environment.NewServiceClient(endpoint, timeoutSeconds, retryPause);
     const int result = client->Authorize(user.c_str(), password.c_str(), 0, "");

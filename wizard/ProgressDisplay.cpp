@@ -1,5 +1,6 @@
 #include "wizard/ProgressDisplay.h"
 
+#include "OpenBackupApi/model/NameTables.h"
 #include "foundation/ByteSize.h"
 #include "wizard/WizardText.h"
 
@@ -50,15 +51,15 @@ QString PluginDataText(int pluginId) {
 
 QString ProgressStatusText(int status, int pluginId) {
     switch (status) {
-    case kProgramStatusBackup: return GeneralText("Backing up %0...").arg(PluginDataText(pluginId));
-    case kProgramStatusRestore: return GeneralText("Restoring %0...").arg(PluginDataText(pluginId));
-    case kProgramStatusRegSync: return GeneralText("Synchronizing backup register...");
-    case kProgramStatusSuspended: return GeneralText("Suspended");
-    case kProgramStatusFailed: return GeneralText("Failed");
-    case kProgramStatusScanning: return GeneralText("Scanning %0...").arg(PluginDataText(pluginId));
-    case kProgramStatusPreBackupScript:
+    case BackupApi::kProgramStatusBackup: return GeneralText("Backing up %0...").arg(PluginDataText(pluginId));
+    case BackupApi::kProgramStatusRestore: return GeneralText("Restoring %0...").arg(PluginDataText(pluginId));
+    case BackupApi::kProgramStatusRegSync: return GeneralText("Synchronizing backup register...");
+    case BackupApi::kProgramStatusSuspended: return GeneralText("Suspended");
+    case BackupApi::kProgramStatusFailed: return GeneralText("Failed");
+    case BackupApi::kProgramStatusScanning: return GeneralText("Scanning %0...").arg(PluginDataText(pluginId));
+    case BackupApi::kProgramStatusPreBackupScript:
         return GeneralText("Executing %0 pre-backup script...").arg(PluginDataText(pluginId));
-    case kProgramStatusPostBackupScript:
+    case BackupApi::kProgramStatusPostBackupScript:
         return GeneralText("Executing %0 post-backup script...").arg(PluginDataText(pluginId));
     default: return QString();
     }
@@ -121,8 +122,8 @@ ProgressView MakeProgressView(int status, int pluginId, std::int64_t changed, st
     const QString sizeText =
         WizardText("Processed size: %0 of %1").arg(FormatSizeText(processed), FormatSizeText(changed));
     switch (status) {
-    case kProgramStatusBackup:
-    case kProgramStatusRestore: {
+    case BackupApi::kProgramStatusBackup:
+    case BackupApi::kProgramStatusRestore: {
         view.busy = false;
         view.percent = ProgressPercent(changed, processed);
         view.processedSizeText = sizeText;
@@ -130,7 +131,7 @@ ProgressView MakeProgressView(int status, int pluginId, std::int64_t changed, st
         if (remaining) view.remainingTimeText = WizardText("Time remaining: %0").arg(FormatRemainingTime(*remaining));
         break;
     }
-    case kProgramStatusScanning:
+    case BackupApi::kProgramStatusScanning:
         view.processedSizeText = sizeText;
         break;
     default:

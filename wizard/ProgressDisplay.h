@@ -17,22 +17,6 @@
 #include <limits>
 #include <optional>
 
-// Program status codes the display distinguishes (the service's program
-// status names as the name tables translate them; 0 for an unknown text).
-enum ProgramStatusCode {
-    kProgramStatusUnknown = 0,
-    kProgramStatusIdle = 1,
-    kProgramStatusBackup = 2,
-    kProgramStatusRestore = 3,
-    kProgramStatusRegSync = 4,
-    kProgramStatusSuspended = 5,
-    kProgramStatusFailed = 6,
-    kProgramStatusLimited = 7,
-    kProgramStatusScanning = 8,
-    kProgramStatusPreBackupScript = 9,
-    kProgramStatusPostBackupScript = 10,
-};
-
 // One sample behind the remaining-time estimate.
 struct ProgressSample {
     QDateTime time;          // when the update arrived (local time)

@@ -69,8 +69,20 @@ enum ApplicationStatusCode {
     kApplicationTearingdown = 4,
     kApplicationFailedTeardown = 5,
 };
+// The program statuses of ProgramStatusFromName; 0 for a text the table
+// does not hold.
 enum ProgramStatusCode {
+    kProgramStatusUnknown = 0,
     kProgramStatusIdle = 1,
+    kProgramStatusBackup = 2,
+    kProgramStatusRestore = 3,
+    kProgramStatusRegSync = 4,
+    kProgramStatusSuspended = 5,
+    kProgramStatusFailed = 6,
+    kProgramStatusLimited = 7,
+    kProgramStatusScanning = 8,
+    kProgramStatusPreBackupScript = 9,
+    kProgramStatusPostBackupScript = 10,
 };
 
 }  // namespace BackupApi

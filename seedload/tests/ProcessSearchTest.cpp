@@ -6,6 +6,7 @@
 
 #include "seedload/ProcessSearch.h"
 
+#include "foundation/BrandingConfig.h"
 #include "foundation/Process.h"
 #include "seedload/SeedClientSearch.h"
 #include "seedload/SeedEnvironment.h"
@@ -25,7 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const int kMarkerParameter = 21;
 
 // A name that no other process on the machine carries.
 std::string UniqueName(const std::string& stem) {
@@ -59,7 +59,7 @@ TEST_F(ProcessSearchTest, OwnDirectoryIsTheExecutablesFolder) {
 
 TEST_F(ProcessSearchTest, ClientDirectoryIsThatOfTheLowestProcessWithTheMarker) {
     const std::string marker = UniqueName("Mark");
-    UseBranding({{kMarkerParameter, marker}});  // ".exe" is appended by the branding layer
+    UseBranding({{kBrandingClientMarker, marker}});  // ".exe" is appended by the branding layer
     const std::string first = MakeFolder("first");
     const std::string second = MakeFolder("second");
     std::shared_ptr<Process> a = seedrig::StartSleeper(first + "/" + marker + ".exe");
@@ -77,7 +77,7 @@ TEST_F(ProcessSearchTest, MarkerDifferingInCaseDoesNotMatch) {
     const std::string marker = UniqueName("Mark");
     std::string upper = marker;
     upper[0] = 'm';
-    UseBranding({{kMarkerParameter, upper + ".exe"}});
+    UseBranding({{kBrandingClientMarker, upper + ".exe"}});
     std::shared_ptr<Process> sleeper = seedrig::StartSleeper(MakeFolder("client") + "/" + marker + ".exe");
 
     std::string directory;

@@ -5,7 +5,7 @@
 // Usage: tamberlo_disk_branding <path of Backup.Branding.config> [port]
 // The port defaults to the service's own, 5314.
 
-#include "config/BrandingConfig.h"
+#include "foundation/BrandingConfig.h"
 
 #include <cstdio>
 #include <exception>
@@ -30,8 +30,8 @@ int main(int argc, char* argv[]) {
         std::remove(argv[1]);
         // The object saves the file when it goes (a failure is reported on
         // standard error); whether it did shows on the disk.
-        BrandingConfig branding(0, argv[1]);
-        branding.SetValue(20, port);
+        BrandingConfig branding(BrandingStrictness::kLenient, argv[1]);
+        branding.SetValue(kBrandingServicePort, port);
         branding.SetValue(21, "Miravane.exe");
     } catch (const std::exception& error) {
         std::cerr << "Unable to write " << argv[1] << ": " << error.what() << std::endl;
