@@ -58,8 +58,8 @@ public:
     // malformed file is handled as `strictness` says.
     explicit BrandingConfig(BrandingStrictness strictness = BrandingStrictness::kLenient,
                             const std::string& path = std::string());
-    // The former flag form, kept until the last callers pass a
-    // BrandingStrictness: 1 is kStrict, any other value kLenient.
+    // The documented form, with a flag: 1 is kStrict, any other value
+    // kLenient. The code of this tree passes a BrandingStrictness.
     explicit BrandingConfig(int strict, const std::string& path = std::string());
     BrandingConfig(const BrandingConfig&) = delete;
     BrandingConfig& operator=(const BrandingConfig&) = delete;

@@ -244,18 +244,7 @@ TEST(BackupClientTransportTest, TheTimeBudgetGivesUpOnADroppingService) {
 // connections and buffers the requests).
 class SilentListener {
 public:
-    SilentListener() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd_, 16) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            throw std::runtime_error("listener set-up failed");
-        }
-        port_ = ntohs(address.sin_port);
-    }
+    SilentListener() { fd_ = clienttest::OpenLoopbackListener(port_); }
     SilentListener(const SilentListener&) = delete;
     SilentListener& operator=(const SilentListener&) = delete;
     ~SilentListener() { ::close(fd_); }

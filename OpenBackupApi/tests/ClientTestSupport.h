@@ -192,22 +192,30 @@ private:
     std::future<void> done_;
 };
 
+// A listening TCP socket on 127.0.0.1 at a free port, which goes into
+// `port`; std::runtime_error when it cannot be made.
+inline int OpenLoopbackListener(unsigned short& port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, 16) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (fd >= 0) ::close(fd);
+        throw std::runtime_error("listener set-up failed");
+    }
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
 // A listener on 127.0.0.1 that accepts every connection, reads what arrives
 // for a moment, writes `partialReply` (possibly nothing) and closes: each
 // call made to it ends in a transport failure. Counts the connections.
 class DroppingListener {
 public:
     explicit DroppingListener(std::string partialReply = std::string()) : partialReply_(std::move(partialReply)) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd_, 16) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            throw std::runtime_error("listener set-up failed");
-        }
-        port_ = ntohs(address.sin_port);
+        fd_ = OpenLoopbackListener(port_);
         thread_ = std::thread([this] { Serve(); });
     }
     DroppingListener(const DroppingListener&) = delete;
