@@ -110,8 +110,7 @@ public:
     template <class Request, class Response>
     Response Call(Method<Request, Response> method, const Request& request) const {
         Response response;
-        Run(FunctionTextOf<Request, Response>(), request, response,
-            [this, method, &request, &response] { (stub_->*method)(nullptr, &request, &response, nullptr); });
+        CallMethod(method, &request, &response);
         return response;
     }
 
@@ -119,6 +118,14 @@ public:
     template <class Request, class Response>
     Response Call(Method<Request, Response> method) const {
         return Call(method, Request());
+    }
+
+    // The same with the caller's response object, which receives the reply
+    // (the documented form of the call; Call reads better).
+    template <class Request, class Response>
+    void CallMethod(Method<Request, Response> method, const Request* request, Response* response) const {
+        Run(FunctionTextOf<Request, Response>(), *request, *response,
+            [this, method, request, response] { (stub_->*method)(nullptr, request, response, nullptr); });
     }
 
     Service* GetStub() const { return stub_; }
