@@ -19,8 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const int kPortParameter = 20;
-
 void WriteWhole(const std::string& path, const std::string& bytes) {
     std::string error;
     if (!WriteFileAtomically(path, bytes, AtomicWriteOptions(), &error)) {
@@ -129,7 +127,7 @@ void TestSeedEnvironment::KillProcess(const std::string& marker, const ProcessFi
 }
 
 std::string TestSeedEnvironment::BrandingValue(int id, const std::string& defaultValue) {
-    BrandingConfig branding(0, brandingPath_);
+    BrandingConfig branding(BrandingStrictness::kLenient, brandingPath_);
     return branding.GetValue(id, defaultValue);
 }
 
@@ -186,9 +184,9 @@ ScriptedMachine::ScriptedMachine(const MachineSetup& setup) {
     std::map<int, std::string> diskBranding = setup.diskBranding;
     if (!setup.scenario.empty()) {
         service_ = std::make_unique<InProcessService>(root_, setup.scenario, clientDir_);
-        diskBranding[kPortParameter] = std::to_string(service_->Port());
+        diskBranding[kBrandingServicePort] = std::to_string(service_->Port());
     } else {
-        diskBranding[kPortParameter] = std::to_string(servicedouble::PickFreePort());
+        diskBranding[kBrandingServicePort] = std::to_string(servicedouble::PickFreePort());
     }
     WriteWhole(DiskBrandingPath(), MakeBrandingFile(diskBranding));
 

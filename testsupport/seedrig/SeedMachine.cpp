@@ -1,6 +1,6 @@
 #include "testsupport/seedrig/SeedMachine.h"
 
-#include "config/BrandingConfig.h"
+#include "foundation/BrandingConfig.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Exception.h"
 #include "foundation/FileText.h"
@@ -18,8 +18,6 @@ namespace seedrig {
 namespace {
 
 namespace fs = std::filesystem;
-
-const int kPortParameter = 20;
 
 // The file's bytes; empty when it cannot be read.
 std::string ReadWhole(const std::string& path) {
@@ -145,7 +143,8 @@ std::string MakeClientConfig(const std::string& user, const std::string& passwor
 }
 
 SeedMachine::SeedMachine(const MachineSetup& setup) {
-    root_ = MakeRoot();
+    keepRoot_ = !setup.root.empty();
+    root_ = keepRoot_ ? setup.root : MakeRoot();
     clientDir_ = root_ + "/client";
     diskDir_ = root_ + "/" + setup.diskFolderName;
     programDataDir_ = root_ + "/programdata";
@@ -161,15 +160,16 @@ SeedMachine::SeedMachine(const MachineSetup& setup) {
             options.folder = root_;
             options.scenarioText = setup.scenario;
             options.clientDir = clientDir_;
+            options.port = setup.servicePort;
             service_ = std::make_unique<servicedouble::ServiceDoubleRig>(options);
             port_ = service_->Port();
         } else {
             port_ = servicedouble::PickFreePort();
         }
         std::map<int, std::string> diskBranding = setup.diskBranding;
-        diskBranding[kPortParameter] = std::to_string(port_);
+        diskBranding[kBrandingServicePort] = std::to_string(port_);
         WriteWhole(DiskBrandingPath(), MakeBrandingFile(diskBranding));
-        PlaceExecutable(SEEDRIG_DRIVER, diskDir_ + "/seed_driver");
+        if (setup.placeDriver) PlaceExecutable(SEEDRIG_DRIVER, diskDir_ + "/seed_driver");
 
         if (setup.startMarker) marker_ = StartSleeper(clientDir_ + "/Miravane.exe");
         if (setup.startClientProcess) clientProcess_ = StartSleeper(clientDir_ + "/Kestrune.exe");
@@ -178,8 +178,7 @@ SeedMachine::SeedMachine(const MachineSetup& setup) {
         service_.reset();
         Stop(clientProcess_);
         Stop(marker_);
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
+        RemoveRoot();
         throw;
     }
 }
@@ -188,6 +187,11 @@ SeedMachine::~SeedMachine() {
     service_.reset();
     Stop(clientProcess_);
     Stop(marker_);
+    RemoveRoot();
+}
+
+void SeedMachine::RemoveRoot() const {
+    if (keepRoot_) return;
     std::error_code ignored;
     fs::remove_all(root_, ignored);
 }

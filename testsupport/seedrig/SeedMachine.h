@@ -32,6 +32,10 @@
 namespace seedrig {
 
 struct MachineSetup {
+    // An existing empty folder to lay the machine out in, kept with what it
+    // holds when the machine goes (the demo's); empty: a new temporary
+    // folder, removed with the machine.
+    std::string root;
     // The bytes of the client's config.ini; no file when `writeConfig` is
     // false.
     bool writeConfig = true;
@@ -42,13 +46,17 @@ struct MachineSetup {
     std::map<int, std::string> clientBranding;
     // The name of the disk folder below the machine's root.
     std::string diskFolderName = "disk";
-    // Parameters of the driver's branding file besides the port (20).
+    // Parameters of the driver's branding file besides the port.
     std::map<int, std::string> diskBranding;
+    // Whether the test driver is placed in the disk folder.
+    bool placeDriver = true;
     // The stand-ins of the client's processes.
     bool startMarker = true;
     bool startClientProcess = true;
     // The double's scenario in protobuf text form; no service when empty.
     std::string scenario;
+    // The double's port; 0: a free one.
+    unsigned short servicePort = 0;
 };
 
 // How the driver ended.
@@ -96,7 +104,10 @@ public:
     std::vector<std::string> ReadDriverLog() const;
 
 private:
+    void RemoveRoot() const;
+
     std::string root_;
+    bool keepRoot_ = false;
     std::string clientDir_;
     std::string diskDir_;
     std::string programDataDir_;

@@ -11,12 +11,13 @@
 // takes the orphaned wizard as its own child (it is the namespace's first
 // process under the isolation, and a child subreaper otherwise), so that it
 // learns the wizard's exit code. The seed load kills processes by marker
-// text: the test holds the resource lock of the procedure's tests.
+// text: the test runs in a PID namespace of its own.
 
+#include "foundation/BrandingConfig.h"
 #include "foundation/Process.h"
 #include "testsupport/TestFiles.h"
 #include "testsupport/seedrig/SeedMachine.h"
-#include "wizard/tests/e2e/WizardScreen.h"
+#include "testsupport/seedrig/WizardScreen.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -45,8 +46,6 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 const char kPassword[] = "e2e-Launch-Secret-7";
-const char kLauncherName[] = "TamberloLauncher";
-const int kPortParameter = 20;
 // The demo scenario's client is of version 12.1.1.12243: the current build.
 const char kExpectedWizard[] = "Tamberlo.exe";
 
@@ -67,50 +66,6 @@ bool SameBytes(const std::string& a, const std::string& b) {
         }
     }
     return first.eof() && second.eof();
-}
-
-// `cmake --install` of this build into `prefix`; its output on failure.
-bool InstallDiskFolder(const std::string& prefix, std::string& output) {
-    QProcess install;
-    install.setProcessChannelMode(QProcess::MergedChannels);
-    install.start(QStringLiteral(TAMBERLO_CMAKE_COMMAND),
-                  {QStringLiteral("--install"), QStringLiteral(TAMBERLO_BUILD_DIR), QStringLiteral("--prefix"),
-                   QString::fromStdString(prefix)});
-    const bool finished = install.waitForFinished(120000);
-    output = install.readAll().toStdString();
-    if (!finished) {
-        install.kill();
-        install.waitForFinished();
-        return false;
-    }
-    return install.exitStatus() == QProcess::NormalExit && install.exitCode() == 0;
-}
-
-// A process that the launcher started from `folder`: a wizard build.
-struct StartedWizard {
-    std::shared_ptr<Process> process;
-    std::string image;
-};
-
-// The running processes whose executable is a wizard build in `folder`.
-std::vector<StartedWizard> WizardsIn(const std::string& folder) {
-    std::vector<StartedWizard> found;
-    ProcessLauncher processes;
-    ProcessMap table;
-    processes.EnumerateProcesses(table);
-    for (const auto& entry : table) {
-        try {
-            std::shared_ptr<Process> process = processes.AttachToProcess(entry.first);
-            const fs::path image = process->GetImagePath();
-            const std::string name = image.filename().string();
-            if (image.parent_path() == fs::path(folder) && (name == "Tamberlo.exe" || name == "Tamberlo11.exe")) {
-                found.push_back({process, image.string()});
-            }
-        } catch (const std::exception&) {
-            // Gone meanwhile, or not ours to read.
-        }
-    }
-    return found;
 }
 
 // The argument vector a process was started with.
@@ -183,7 +138,7 @@ std::vector<std::string> Texts(const std::vector<seedrig::LogLine>& lines, const
 class LauncherEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::string missing = e2e::MissingTool();
+        const std::string missing = seedrig::MissingTool();
         if (!missing.empty()) GTEST_SKIP() << missing << " is not installed";
         // The wizard outlives its parent, the launcher: it is handed to this
         // process rather than to the system's first one.
@@ -192,7 +147,7 @@ protected:
 };
 
 TEST_F(LauncherEndToEndTest, LauncherStartsTheWizardWhichRunsASeedLoadUnderX) {
-    const seedrig::MachineSetup setup = e2e::DemoMachineSetup("Alice", kPassword);
+    const seedrig::MachineSetup setup = seedrig::DemoMachineSetup("Alice", kPassword);
     ASSERT_FALSE(setup.scenario.empty());
     seedrig::SeedMachine machine(setup);
     const std::string disk = machine.DiskDir();
@@ -201,8 +156,8 @@ TEST_F(LauncherEndToEndTest, LauncherStartsTheWizardWhichRunsASeedLoadUnderX) {
     // same program) and the branding file with the service's own port,
     // which this machine's double does not use.
     std::string installOutput;
-    ASSERT_TRUE(InstallDiskFolder(disk, installOutput)) << installOutput;
-    for (const char* program : {kLauncherName, "Tamberlo.exe", "Tamberlo11.exe"}) {
+    ASSERT_TRUE(seedrig::InstallDiskFolder(disk, installOutput)) << installOutput;
+    for (const char* program : {seedrig::kLauncherName, "Tamberlo.exe", "Tamberlo11.exe"}) {
         const fs::path path = fs::path(disk) / program;
         ASSERT_TRUE(fs::is_regular_file(path)) << path;
         EXPECT_NE(fs::status(path).permissions() & fs::perms::owner_exec, fs::perms::none) << path;
@@ -210,30 +165,29 @@ TEST_F(LauncherEndToEndTest, LauncherStartsTheWizardWhichRunsASeedLoadUnderX) {
     EXPECT_TRUE(SameBytes(disk + "/Tamberlo.exe", disk + "/Tamberlo11.exe"));
     const std::string brandingPath = disk + "/Backup.Branding.config";
     std::map<int, std::string> branding = seedrig::ReadBrandingFile(testsupport::ReadFile(brandingPath));
-    EXPECT_EQ(branding[kPortParameter], "5314");
-    branding[kPortParameter] = std::to_string(machine.Port());
-    testsupport::WriteFile(brandingPath, seedrig::MakeBrandingFile(branding));
+    EXPECT_EQ(branding[kBrandingServicePort], "5314");
+    seedrig::SetDiskServicePort(disk, machine.Port());
     // The user's folder on the disk, where the wizard saves the credentials
     // at the end.
     fs::create_directories(disk + "/alice");
 
-    const e2e::WizardScreen screen(QStringLiteral(TAMBERLO_E2E_ARTIFACTS));
+    const seedrig::WizardScreen screen(QStringLiteral(TAMBERLO_E2E_ARTIFACTS), TAMBERLO_E2E_FIRST_DISPLAY);
     ASSERT_FALSE(screen.Display().isEmpty()) << "Xvfb did not start";
 
     // The launcher, started from another folder than its own; the wizard
     // gets the same environment from it.
     QProcess launcher;
-    ASSERT_TRUE(screen.StartProgram(launcher, disk + "/" + kLauncherName, machine.Root(), machine.ProgramDataDir()));
-    ASSERT_TRUE(launcher.waitForFinished(60000)) << e2e::Journal(machine);
+    ASSERT_TRUE(screen.StartProgram(launcher, disk + "/" + seedrig::kLauncherName, machine.Root(), machine.ProgramDataDir()));
+    ASSERT_TRUE(launcher.waitForFinished(60000)) << seedrig::Journal(machine);
     EXPECT_EQ(launcher.exitStatus(), QProcess::NormalExit);
-    ASSERT_EQ(launcher.exitCode(), 0) << e2e::Journal(machine);
+    ASSERT_EQ(launcher.exitCode(), 0) << seedrig::Journal(machine);
 
     // It authorised, took control and read the version, then started the
     // current wizard build from its own folder, with that folder as the
     // working folder and the program's path as the only argument.
     EXPECT_THAT(CallsOf(machine, true), ElementsAre("Authorize", "TakeControl", "EnumerateSettings"));
-    const std::vector<StartedWizard> wizards = WizardsIn(disk);
-    ASSERT_EQ(wizards.size(), 1u) << e2e::Journal(machine);
+    const std::vector<seedrig::StartedWizard> wizards = seedrig::WizardsIn(disk);
+    ASSERT_EQ(wizards.size(), 1u) << seedrig::Journal(machine);
     const StopWhenLeft stopWizard(wizards[0].process);
     const int wizardId = wizards[0].process->GetId();
     EXPECT_EQ(wizards[0].image, disk + "/" + kExpectedWizard);
@@ -241,13 +195,13 @@ TEST_F(LauncherEndToEndTest, LauncherStartsTheWizardWhichRunsASeedLoadUnderX) {
     EXPECT_THAT(CommandLineOf(wizardId), ElementsAre(disk + "/" + kExpectedWizard));
 
     // The wizard through the seed load to the finish page.
-    const std::string window = screen.FindWindow(QString::fromLatin1(e2e::kWizardTitle), 30000);
+    const std::string window = screen.FindWindow(QString::fromLatin1(seedrig::kWizardTitle), 30000);
     ASSERT_FALSE(window.empty()) << "the wizard's window did not appear";
-    e2e::RunSeedLoadToFinishPage(screen, machine, window, 1);
-    if (HasFatalFailure()) return;
+    const std::string failure = seedrig::RunSeedLoadToFinishPage(screen, machine, window, 1);
+    ASSERT_EQ(failure, "");
 
     // Finish ends the wizard with the event loop's result.
-    ASSERT_TRUE(screen.Click(window, e2e::kRightButtonX, e2e::kButtonY));
+    ASSERT_TRUE(seedrig::PressFinish(screen, window));
     ASSERT_TRUE(wizards[0].process->Wait(20000)) << "the wizard did not end after Finish";
     EXPECT_EQ(ReapExitCode(wizardId), 0);
 
@@ -264,18 +218,18 @@ TEST_F(LauncherEndToEndTest, LauncherStartsTheWizardWhichRunsASeedLoadUnderX) {
         EXPECT_THAT(call.text, HasSubstr("user: \"alice\""));
     }
     const std::vector<std::string> later = CallsOf(machine, false);
-    ASSERT_GE(later.size(), 2u) << e2e::Journal(machine);
+    ASSERT_GE(later.size(), 2u) << seedrig::Journal(machine);
     EXPECT_THAT(std::vector<std::string>(later.begin(), later.begin() + 2), ElementsAre("Authorize", "TakeControl"));
-    EXPECT_EQ(e2e::Count(later, "StartBackup"), 3);
-    EXPECT_GE(e2e::Count(later, "EnumerateRecentSessions"), 2);
+    EXPECT_EQ(seedrig::Count(later, "StartBackup"), 3);
+    EXPECT_GE(seedrig::Count(later, "EnumerateRecentSessions"), 2);
 
     // The launcher's log: where it found the client, nothing above Log.
     const std::vector<seedrig::LogLine> launcherLog =
-        seedrig::ParseLogLines(e2e::LogLines(e2e::LogFolder(machine.ProgramDataDir(), kLauncherName)));
+        seedrig::ParseLogLines(seedrig::LogLines(seedrig::LogFolder(machine.ProgramDataDir(), seedrig::kLauncherName)));
     EXPECT_THAT(Texts(launcherLog, "L"),
                 ElementsAre("KQ directory is " + machine.ClientDir(), "Load config", "Get settings"));
     EXPECT_EQ(launcherLog.size(), 3u);
-    for (const std::string& line : e2e::LogLines(machine.ProgramDataDir())) {
+    for (const std::string& line : seedrig::LogLines(machine.ProgramDataDir())) {
         EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
     }
 }

@@ -1,14 +1,19 @@
 #pragma once
-// Shared by the end-to-end tests that run the shipped wizard on an X server
-// of their own (the wizard's and the launcher's): the virtual screen, real X
-// input events through xdotool, pictures of the screen kept as build
-// artifacts, the walk through the wizard's pages during a seed load, and the
-// readers of the programs' logs and of the double's journal.
+// Shared by the end-to-end tests that run the shipped programs on an X
+// server (the wizard's and the launcher's) and by the demo (seed_demo): the
+// X screen, real X input events through xdotool, pictures of the screen,
+// the disk folder as installed, the walk through the wizard's pages during
+// a seed load, and the readers of the programs' logs and of the double's
+// journal. A change of the wizard's layout or of the page walk is made here
+// once.
 //
-// Everything here runs on the test's main thread. The helper programs
-// (xdotool, the picture grabber) run with the screen's environment; the
-// test's own environment is left as it is.
+// Everything here runs on the caller's main thread, which has a
+// QCoreApplication. The helper programs (xdotool, the picture grabber) run
+// with the screen's environment; the caller's own environment is left as it
+// is. Nothing here asserts: the steps report what did not come, and the
+// tests assert on that.
 
+#include "foundation/Process.h"
 #include "testsupport/seedrig/SeedMachine.h"
 
 #include <QProcess>
@@ -17,10 +22,11 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-namespace e2e {
+namespace seedrig {
 
 // Where the wizard's buttons sit, from the window's top-left corner: the
 // rightmost button of the row at the bottom (Continue on pages 0 and 1,
@@ -35,9 +41,18 @@ constexpr int kScrollBarY = 352;
 constexpr int kThirdErrorCountX = 566;
 constexpr int kThirdErrorCountY = 181;
 
-// The wizard's window title and its log's name.
+// The wizard's window title, its errors dialog's, and its log's name.
 constexpr char kWizardTitle[] = "Seed Load Wizard";
+constexpr char kSessionErrorsTitle[] = "Session Errors";
 constexpr char kWizardLogName[] = "Tamberlo";
+// The launcher's program and log name, and the wizard's two builds.
+constexpr char kLauncherName[] = "TamberloLauncher";
+constexpr char kCurrentWizardName[] = "Tamberlo.exe";
+constexpr char kOldWizardName[] = "Tamberlo11.exe";
+
+// The number of X displays a screen may try, from the first one it is
+// given.
+constexpr int kDisplayRange = 10;
 
 // The first of the programs these tests need that is not installed (Xvfb,
 // xdotool); empty when all are.
@@ -46,11 +61,21 @@ std::string MissingTool();
 // Processes events until `condition` holds or `timeoutMs` has passed.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);
 
-// An X server of its own for the test, on the first free display, with the
-// tools that act on it. `artifacts` is the folder that keeps the pictures.
+// An X server with the tools that act on it. `artifacts` is the folder that
+// keeps the pictures.
 class WizardScreen {
 public:
-    explicit WizardScreen(const QString& artifacts);
+    // Starts a server of its own on the first display of
+    // `firstDisplay` .. `firstDisplay` + kDisplayRange - 1 that it can take,
+    // or, with a negative `firstDisplay`, on one the server picks. The end-
+    // to-end tests run in PID namespaces of their own, where the display
+    // locks of other namespaces' servers look stale: each test program
+    // takes its displays from a range of its own, so that they run side by
+    // side.
+    WizardScreen(const QString& artifacts, int firstDisplay);
+    // Uses the running server `display` (such as ":0"), which it leaves
+    // alone.
+    WizardScreen(const QString& artifacts, const QString& display);
     WizardScreen(const WizardScreen&) = delete;
     WizardScreen& operator=(const WizardScreen&) = delete;
     ~WizardScreen();
@@ -81,12 +106,17 @@ public:
     // Saves a picture of the screen as <artifacts>/<name>.png; false when
     // it could not.
     bool Picture(const QString& name) const;
+    QString PicturePath(const QString& name) const;
 
 private:
     // Runs xdotool or another tool with the screen's environment; its
     // standard output, or false when it failed or took longer than
     // `timeoutMs`.
     bool Run(const QString& program, const QStringList& arguments, int timeoutMs, std::string* output) const;
+
+    // Starts Xvfb with these display arguments; the display it reports, or
+    // empty.
+    QString StartServer(const QStringList& displayArguments);
 
     QProcess server_;
     QString display_;
@@ -98,7 +128,7 @@ private:
 // 12.1.1.12243, three plug-ins, a backup of about forty polls, and a final
 // list of three sessions, the last one with two errors. The scenario is
 // empty when the file cannot be read.
-seedrig::MachineSetup DemoMachineSetup(const std::string& user, const std::string& password);
+MachineSetup DemoMachineSetup(const std::string& user, const std::string& password);
 
 // The lines of the log files below `folder`, in no particular order of files.
 std::vector<std::string> LogLines(const std::string& folder);
@@ -108,17 +138,48 @@ bool LogHas(const std::string& folder, const std::string& text);
 std::string LogFolder(const std::string& programData, const std::string& name);
 
 // The double's calls and the programs' logs, for a failure message.
-std::string Journal(const seedrig::SeedMachine& machine);
+std::string Journal(const SeedMachine& machine);
 
 int Count(const std::vector<std::string>& methods, const std::string& name);
+
+// Lays out the disk folder at `prefix` as a user gets it: `cmake --install`
+// of this build (the launcher, both wizard builds, the branding file, which
+// names the service's own port). False, with cmake's output in `output`,
+// when it failed.
+bool InstallDiskFolder(const std::string& prefix, std::string& output);
+// Sets the service's port in the disk folder's branding file.
+void SetDiskServicePort(const std::string& diskFolder, int port);
+
+// A running wizard build whose executable is in a given folder.
+struct StartedWizard {
+    std::shared_ptr<Process> process;
+    std::string image;
+};
+// The running wizard builds whose executable is in `folder`.
+std::vector<StartedWizard> WizardsIn(const std::string& folder);
+
+// What the walk through the wizard tells while it goes: a line of what it
+// does or sees (a step of the wizard's log, a picture taken); may be empty.
+using Narration = std::function<void(const std::string&)>;
 
 // Walks the shown wizard (`window`) through a seed load against the
 // machine's double with its real timings: a picture of the welcome page,
 // Continue, a picture of the progress page before and during the backup,
 // and one of the finish page once the wizard's log says "Exit".
 // `authorizeBefore` is the number of authorisations the double saw before
-// the wizard's run. Fails the test (fatally) when a step does not come.
-void RunSeedLoadToFinishPage(const WizardScreen& screen, const seedrig::SeedMachine& machine,
-                             const std::string& window, int authorizeBefore);
+// the wizard's run. Empty when the finish page came; else the step that did
+// not come, with the journal.
+std::string RunSeedLoadToFinishPage(const WizardScreen& screen, const SeedMachine& machine,
+                                    const std::string& window, int authorizeBefore, const Narration& say = {});
 
-}  // namespace e2e
+// On the finish page: scrolls the session table to its last columns and
+// clicks the third session's error count, which opens its errors. The
+// dialog's window, or empty when it did not open.
+std::string OpenThirdSessionErrors(const WizardScreen& screen, const std::string& window);
+// Ends the dialog with Escape (the pointer over it gives it the keyboard);
+// whether it went.
+bool CloseWithEscape(const WizardScreen& screen, const std::string& dialog, const QString& title);
+// Presses Finish on the finish page.
+bool PressFinish(const WizardScreen& screen, const std::string& window);
+
+}  // namespace seedrig
