@@ -98,12 +98,15 @@ if(TAMBERLO_UNSHARE)
 endif()
 
 # tamberlo_tests(NAME SOURCES file... [ELSEWHERE file...] [DEPS target...]
-#                [TIMEOUT seconds] [ISOLATED] [LOCK name] [QT] [OWN_MAIN]
-#                [ENVIRONMENT var=value...])
+#                [TIMEOUT seconds] [COST seconds] [ISOLATED] [LOCK name] [QT]
+#                [OWN_MAIN] [ENVIRONMENT var=value...])
 # Builds the listed test files (relative to the calling folder, normally
 # tests/...) into one GoogleTest program and registers each test with CTest,
 # with a time-out (60 s unless given). ELSEWHERE names the tests/ folder's
 # .cpp files that are built into other targets (helper programs).
+# - COST: how long each test is expected to run; CTest starts the costliest
+#   first, so that a long test does not begin at the end of a parallel run
+#   (a fresh build has no timings of earlier runs).
 # - ISOLATED: every test runs in a PID namespace of its own (see
 #   TAMBERLO_ISOLATION above) and needs no lock; where no namespace can be
 #   made, the tests hold the resource lock "seed_processes" instead.
@@ -115,7 +118,7 @@ function(tamberlo_tests name)
   if(NOT TAMBERLO_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "ISOLATED;QT;OWN_MAIN" "TIMEOUT;LOCK" "SOURCES;ELSEWHERE;DEPS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "ISOLATED;QT;OWN_MAIN" "TIMEOUT;COST;LOCK" "SOURCES;ELSEWHERE;DEPS;ENVIRONMENT" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 60)
   endif()
@@ -137,6 +140,9 @@ function(tamberlo_tests name)
   # Fixtures and golden files are read from the source tree.
   target_compile_definitions(${name} PRIVATE TAMBERLO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   set(properties TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_COST)
+    list(APPEND properties COST ${ARG_COST})
+  endif()
   set(environment ${ARG_ENVIRONMENT})
   if(ARG_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
