@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(SeedTimingsTest, ProgramsUseTheSpecifiedWaits) {
+TEST(SeedTimingsTest, ProgramsUseTheirRealWaits) {
     const SeedTimings timings;
     EXPECT_EQ(timings.shutdownWait, std::chrono::milliseconds(5000));
     EXPECT_EQ(timings.restartWait, std::chrono::milliseconds(70000));
