@@ -114,7 +114,8 @@ endforeach()
 if(violations GREATER 0)
   string(REPLACE ";" " < " order "${layers}")
   message(FATAL_ERROR "${violations} upward include(s): a layer may include only its own layer and the layers "
-                      "below it (${order}), and ${qt_free} no Qt header. Where a lower layer must reach up, declare an interface or hook in "
-                      "its own header and let the upper layer hand in the implementation.")
+                      "below it (${order}), and ${qt_free} no Qt header. Where a lower layer must reach up, "
+                      "declare an interface or hook in its own header and let the upper layer hand in the "
+                      "implementation.")
 endif()
 message("include layers: ${checked} files checked, every include points down")

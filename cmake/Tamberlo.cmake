@@ -172,14 +172,10 @@ endfunction()
 
 # tamberlo_program(NAME SOURCES file... [OUTPUT_NAME name] [DEPS target...]
 #                  [QT])
-# Builds a program of the calling folder (or a helper program of the tests
-# with TESTS_ONLY: nothing when the tests are not built). QT runs Qt's
-# meta-object compiler on it.
+# Builds a program of the calling folder. QT runs Qt's meta-object compiler
+# on it.
 function(tamberlo_program name)
-  cmake_parse_arguments(ARG "QT;TESTS_ONLY" "OUTPUT_NAME" "SOURCES;DEPS" ${ARGN})
-  if(ARG_TESTS_ONLY AND NOT TAMBERLO_TESTS)
-    return()
-  endif()
+  cmake_parse_arguments(ARG "QT" "OUTPUT_NAME" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${TAMBERLO_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})

@@ -1,7 +1,6 @@
 #include "testsupport/seedrig/ScriptedMachine.h"
 
 #include "OpenBackupApi/model/Session.h"
-#include "foundation/AtomicFile.h"
 #include "foundation/BrandingConfig.h"
 #include "foundation/FileText.h"
 #include "seedload/SeedProcedure.h"
@@ -15,18 +14,7 @@
 
 namespace seedrig {
 
-namespace {
-
 namespace fs = std::filesystem;
-
-void WriteWhole(const std::string& path, const std::string& bytes) {
-    std::string error;
-    if (!WriteFileAtomically(path, bytes, AtomicWriteOptions(), &error)) {
-        throw std::runtime_error("cannot write " + path + ": " + error);
-    }
-}
-
-}  // namespace
 
 // --- InProcessService ------------------------------------------------------
 
@@ -62,7 +50,7 @@ void InProcessService::Restart() {
     StartInstance(instance_ + 1);
 }
 
-void InProcessService::WriteScenarioFileForTesting(const std::string& text) { WriteWhole(scenarioPath_, text); }
+void InProcessService::WriteScenarioFileForTesting(const std::string& text) { WriteFileOrThrow(scenarioPath_, text); }
 
 std::string InProcessService::Endpoint() const { return "TCP:127.0.0.1:" + std::to_string(port_); }
 
@@ -178,8 +166,8 @@ ScriptedMachine::ScriptedMachine(const MachineSetup& setup) {
     diskDir_ = root_ + "/" + setup.diskFolderName;
     fs::create_directories(clientDir_);
     fs::create_directories(diskDir_);
-    if (setup.writeConfig) WriteWhole(ClientConfigPath(), setup.configIni);
-    if (setup.writeClientBranding) WriteWhole(ClientBrandingPath(), MakeBrandingFile(setup.clientBranding));
+    if (setup.writeConfig) WriteFileOrThrow(ClientConfigPath(), setup.configIni);
+    if (setup.writeClientBranding) WriteFileOrThrow(ClientBrandingPath(), MakeBrandingFile(setup.clientBranding));
 
     std::map<int, std::string> diskBranding = setup.diskBranding;
     if (!setup.scenario.empty()) {
@@ -188,7 +176,7 @@ ScriptedMachine::ScriptedMachine(const MachineSetup& setup) {
     } else {
         diskBranding[kBrandingServicePort] = std::to_string(servicedouble::PickFreePort());
     }
-    WriteWhole(DiskBrandingPath(), MakeBrandingFile(diskBranding));
+    WriteFileOrThrow(DiskBrandingPath(), MakeBrandingFile(diskBranding));
 
     environment_ = std::make_unique<TestSeedEnvironment>(diskDir_, DiskBrandingPath(), [this](const std::string& path) {
         if (service_ && path.find("Dravello") != std::string::npos) {

@@ -20,6 +20,7 @@
 // (on the user's display), 1 when a step did not come, 2 for a wrong
 // command line.
 
+#include "foundation/Base64Hex.h"
 #include "testsupport/double/ServiceDoubleRig.h"
 #include "testsupport/seedrig/SeedMachine.h"
 #include "testsupport/seedrig/WizardScreen.h"
@@ -57,19 +58,7 @@ std::string RandomPassword() {
     std::ifstream random("/dev/urandom", std::ios::binary);
     unsigned char bytes[6] = {};
     random.read(reinterpret_cast<char*>(bytes), sizeof bytes);
-    std::string password = "demo-";
-    const char digits[] = "0123456789abcdef";
-    for (unsigned char byte : bytes) {
-        password += digits[byte >> 4];
-        password += digits[byte & 15];
-    }
-    return password;
-}
-
-std::string Methods(const seedrig::SeedMachine& machine) {
-    std::string text;
-    for (const std::string& method : machine.CalledMethods()) text += (text.empty() ? "" : " ") + method;
-    return text;
+    return "demo-" + HexEncode(bytes, sizeof bytes);
 }
 
 // The demo in `folder`; its exit code.
@@ -129,8 +118,7 @@ int Run(const std::string& folder, bool headless) {
     Say("The launcher ended with exit code " + std::to_string(launcher.exitCode()));
     SayIndented(seedrig::LogLines(seedrig::LogFolder(machine.ProgramDataDir(), seedrig::kLauncherName)));
     if (launcher.exitStatus() != QProcess::NormalExit || launcher.exitCode() != 0) return 1;
-    // The method names only: the calls' texts hold the password.
-    Say("Calls to the service so far: " + Methods(machine));
+    Say("Calls to the service so far: " + seedrig::CalledMethodsText(machine));
 
     std::vector<seedrig::StartedWizard> wizards;
     seedrig::WaitUntil([&] { return !(wizards = seedrig::WizardsIn(disk)).empty(); }, 5000);

@@ -26,13 +26,6 @@ std::string ReadWhole(const std::string& path) {
     return bytes;
 }
 
-void WriteWhole(const std::string& path, const std::string& bytes) {
-    std::string error;
-    if (!WriteFileAtomically(path, bytes, AtomicWriteOptions(), &error)) {
-        throw std::runtime_error("cannot write " + path + ": " + error);
-    }
-}
-
 // A new folder below the temporary folder; its name holds no marker text.
 std::string MakeRoot() {
     std::string pattern = (fs::temp_directory_path() / "seedmachine-XXXXXX").string();
@@ -72,6 +65,13 @@ void Stop(std::shared_ptr<Process>& process) {
 }
 
 }  // namespace
+
+void WriteFileOrThrow(const std::string& path, const std::string& bytes) {
+    std::string error;
+    if (!WriteFileAtomically(path, bytes, AtomicWriteOptions(), &error)) {
+        throw std::runtime_error("cannot write " + path + ": " + error);
+    }
+}
 
 std::vector<LogLine> ParseLogLines(const std::vector<std::string>& lines) {
     std::vector<LogLine> parsed;
@@ -152,8 +152,8 @@ SeedMachine::SeedMachine(const MachineSetup& setup) {
     fs::create_directories(diskDir_);
     fs::create_directories(programDataDir_);
     try {
-        if (setup.writeConfig) WriteWhole(ClientConfigPath(), setup.configIni);
-        if (setup.writeClientBranding) WriteWhole(ClientBrandingPath(), MakeBrandingFile(setup.clientBranding));
+        if (setup.writeConfig) WriteFileOrThrow(ClientConfigPath(), setup.configIni);
+        if (setup.writeClientBranding) WriteFileOrThrow(ClientBrandingPath(), MakeBrandingFile(setup.clientBranding));
 
         if (!setup.scenario.empty()) {
             servicedouble::RigOptions options;
@@ -168,7 +168,7 @@ SeedMachine::SeedMachine(const MachineSetup& setup) {
         }
         std::map<int, std::string> diskBranding = setup.diskBranding;
         diskBranding[kBrandingServicePort] = std::to_string(port_);
-        WriteWhole(DiskBrandingPath(), MakeBrandingFile(diskBranding));
+        WriteFileOrThrow(DiskBrandingPath(), MakeBrandingFile(diskBranding));
         if (setup.placeDriver) PlaceExecutable(SEEDRIG_DRIVER, diskDir_ + "/seed_driver");
 
         if (setup.startMarker) marker_ = StartSleeper(clientDir_ + "/Miravane.exe");
@@ -239,10 +239,13 @@ DriverRun SeedMachine::RunDriver(const SeedTimings& timings, std::chrono::millis
     return run;
 }
 
-std::vector<std::string> SeedMachine::ReadDriverLog() const {
+std::vector<std::string> SeedMachine::ReadDriverLog() const { return LogLines(programDataDir_); }
+
+std::vector<std::string> LogLines(const std::string& folder) {
     std::vector<std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(programDataDir_)) {
-        if (entry.is_regular_file() && entry.path().extension() == ".log") files.push_back(entry.path().string());
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (it->is_regular_file() && it->path().extension() == ".log") files.push_back(it->path().string());
     }
     std::sort(files.begin(), files.end());
     std::vector<std::string> lines;

@@ -99,8 +99,7 @@ public:
     // Runs the driver from the disk folder with these timings and waits for
     // it at most `limit` (then kills it).
     DriverRun RunDriver(const SeedTimings& timings, std::chrono::milliseconds limit) const;
-    // The lines of the driver's log files, without their line ends, in file
-    // order.
+    // The lines of the log files in the program-data folder (LogLines).
     std::vector<std::string> ReadDriverLog() const;
 
 private:
@@ -116,6 +115,14 @@ private:
     std::shared_ptr<Process> marker_;
     std::shared_ptr<Process> clientProcess_;
 };
+
+// Replaces the file with these bytes (atomically); std::runtime_error with
+// the reason when it cannot.
+void WriteFileOrThrow(const std::string& path, const std::string& bytes);
+
+// The lines of the log files below `folder` (none when it does not exist),
+// in the order of the files' paths, without their line ends.
+std::vector<std::string> LogLines(const std::string& folder);
 
 // One line of a log file: its level letter and its text.
 struct LogLine {

@@ -1,6 +1,5 @@
 #include "testsupport/seedrig/WizardScreen.h"
 
-#include "foundation/AtomicFile.h"
 #include "foundation/BrandingConfig.h"
 #include "foundation/FileText.h"
 
@@ -14,7 +13,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
-#include <stdexcept>
 #include <system_error>
 
 namespace seedrig {
@@ -170,18 +168,6 @@ MachineSetup DemoMachineSetup(const std::string& user, const std::string& passwo
     return setup;
 }
 
-std::vector<std::string> LogLines(const std::string& folder) {
-    std::vector<std::string> lines;
-    std::error_code error;
-    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (!it->is_regular_file() || it->path().extension() != ".log") continue;
-        QFile file(QString::fromStdString(it->path().string()));
-        if (!file.open(QIODevice::ReadOnly)) continue;
-        for (const QByteArray& line : file.readAll().split('\n')) lines.push_back(line.trimmed().toStdString());
-    }
-    return lines;
-}
-
 bool LogHas(const std::string& folder, const std::string& text) {
     for (const std::string& line : LogLines(folder)) {
         if (line.size() >= text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0) return true;
@@ -193,10 +179,14 @@ std::string LogFolder(const std::string& programData, const std::string& name) {
     return programData + "/logs/" + name;
 }
 
+std::string CalledMethodsText(const SeedMachine& machine) {
+    std::string text;
+    for (const std::string& method : machine.CalledMethods()) text += (text.empty() ? "" : " ") + method;
+    return text;
+}
+
 std::string Journal(const SeedMachine& machine) {
-    std::string text = "calls:";
-    for (const std::string& method : machine.CalledMethods()) text += " " + method;
-    text += "\nlogs:\n";
+    std::string text = "calls: " + CalledMethodsText(machine) + "\nlogs:\n";
     for (const std::string& line : LogLines(machine.ProgramDataDir())) text += line + "\n";
     return text;
 }
@@ -227,10 +217,7 @@ void SetDiskServicePort(const std::string& diskFolder, int port) {
     ReadWholeFile(path, bytes);
     std::map<int, std::string> branding = ReadBrandingFile(bytes);
     branding[kBrandingServicePort] = std::to_string(port);
-    std::string error;
-    if (!WriteFileAtomically(path, MakeBrandingFile(branding), AtomicWriteOptions(), &error)) {
-        throw std::runtime_error("cannot write " + path + ": " + error);
-    }
+    WriteFileOrThrow(path, MakeBrandingFile(branding));
 }
 
 std::vector<StartedWizard> WizardsIn(const std::string& folder) {

@@ -130,13 +130,15 @@ private:
 // empty when the file cannot be read.
 MachineSetup DemoMachineSetup(const std::string& user, const std::string& password);
 
-// The lines of the log files below `folder`, in no particular order of files.
-std::vector<std::string> LogLines(const std::string& folder);
-// Whether a line of those files ends with `text`.
+// Whether a line of the log files below `folder` (LogLines) ends with
+// `text`.
 bool LogHas(const std::string& folder, const std::string& text);
 // The folder of the log `name` when the program-data folder is `programData`.
 std::string LogFolder(const std::string& programData, const std::string& name);
 
+// The methods of the double's calls so far, separated by blanks (the calls'
+// texts are left out: they hold the password).
+std::string CalledMethodsText(const SeedMachine& machine);
 // The double's calls and the programs' logs, for a failure message.
 std::string Journal(const SeedMachine& machine);
 

@@ -32,7 +32,7 @@ int main(int argc, char* argv[]) {
         // standard error); whether it did shows on the disk.
         BrandingConfig branding(BrandingStrictness::kLenient, argv[1]);
         branding.SetValue(kBrandingServicePort, port);
-        branding.SetValue(21, "Miravane.exe");
+        branding.SetValue(kBrandingClientMarker, "Miravane.exe");
     } catch (const std::exception& error) {
         std::cerr << "Unable to write " << argv[1] << ": " << error.what() << std::endl;
         return 1;
