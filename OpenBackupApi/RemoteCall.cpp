@@ -83,20 +83,20 @@ std::chrono::milliseconds AttemptReplyTimeout(std::chrono::steady_clock::time_po
 
 }  // namespace remote_call_detail
 
-void RemoteCall::Run(const std::string& function, const google::protobuf::Message& request,
-                     google::protobuf::Message& response, const Attempt& attempt) const {
+void RemoteCall::CallMethod(const std::string& function, const google::protobuf::Message& request,
+                            google::protobuf::Message& response, const Attempt& attempt) const {
     ILogger& logger = LoggerOrDefault(logger_);
     const std::string& requestType = request.GetDescriptor()->full_name();
     try {
         remote_call_detail::WriteStepLine(logger, function, requestType, "started");
-        RunWithRetry(response, attempt);
+        CallWithRetry(attempt, response);
         remote_call_detail::WriteStepLine(logger, function, requestType, "finished");
     } catch (const RpcException&) {
         remote_call_detail::RethrowTranslated(logger, function, requestType);
     }
 }
 
-void RemoteCall::RunWithRetry(google::protobuf::Message& response, const Attempt& attempt) const {
+void RemoteCall::CallWithRetry(const Attempt& attempt, google::protobuf::Message& response) const {
     const auto start = std::chrono::steady_clock::now();
     bool transportFailureSeen = false;
     int reauthorisations = 0;

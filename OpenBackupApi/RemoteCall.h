@@ -43,6 +43,7 @@
 #include <google/protobuf/message.h>
 
 #include "OpenBackupApi/BackupClientException.h"
+#include "OpenBackupApi/RemoteCallDefaults.h"
 
 class ILogger;
 class RpcClientChannel;
@@ -59,10 +60,6 @@ class CommunicationService;
 }  // namespace BackupServices
 
 namespace BackupApi {
-
-// The wait before a transport failure is retried, unless the caller sets
-// another.
-constexpr std::chrono::milliseconds kRemoteCallRetryPause{1000};
 
 namespace remote_call_detail {
 
@@ -90,7 +87,7 @@ public:
                                      google::protobuf::Closure*);
 
     // One run of a service method that leaves its reply in the response
-    // handed to Run. It raises what the stub raises.
+    // handed to CallMethod. It raises what the stub raises.
     using Attempt = std::function<void()>;
 
     // The most re-authorisations, and separately the most take-control
@@ -124,8 +121,8 @@ public:
     // (the documented form of the call; Call reads better).
     template <class Request, class Response>
     void CallMethod(Method<Request, Response> method, const Request* request, Response* response) const {
-        Run(FunctionTextOf<Request, Response>(), *request, *response,
-            [this, method, request, response] { (stub_->*method)(nullptr, request, response, nullptr); });
+        CallMethod(FunctionTextOf<Request, Response>(), *request, *response,
+                   [this, method, request, response] { (stub_->*method)(nullptr, request, response, nullptr); });
     }
 
     Service* GetStub() const { return stub_; }
@@ -144,13 +141,14 @@ public:
     }
 
 private:
-    // The non-template core: the two Debug lines around the retry loop, the
-    // loop's decisions and the translation of failures. `attempt` fills
-    // `response`, whose completeness the core checks after each attempt.
-    void Run(const std::string& function, const google::protobuf::Message& request,
-             google::protobuf::Message& response, const Attempt& attempt) const;
-    // The retry loop that Run runs between its two Debug lines.
-    void RunWithRetry(google::protobuf::Message& response, const Attempt& attempt) const;
+    // The non-template core of CallMethod, compiled once: the two Debug
+    // lines around the retry loop and the translation of failures.
+    // `attempt` fills `response`, whose completeness the loop checks after
+    // each attempt.
+    void CallMethod(const std::string& function, const google::protobuf::Message& request,
+                    google::protobuf::Message& response, const Attempt& attempt) const;
+    // The retry loop that CallMethod runs between its two Debug lines.
+    void CallWithRetry(const Attempt& attempt, google::protobuf::Message& response) const;
     // Each attempt waits for its reply no longer than what is left of the
     // time budget, so that a service that takes requests and never answers
     // cannot hold a retry for a whole time-out more.

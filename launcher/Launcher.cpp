@@ -1,7 +1,6 @@
 #include "launcher/Launcher.h"
 
 #include "OpenBackupApi/IBackupClient.h"
-#include "OpenBackupApi/model/SettingsGroup.h"
 #include "config/ConfigFileSettings.h"
 #include "config/SettingsHelper.h"
 #include "config/SettingsStore.h"
@@ -10,9 +9,8 @@
 #include "foundation/Process.h"
 #include "foundation/Security.h"
 #include "launcher/ClientSearch.h"
-#include "launcher/WizardBuild.h"
+#include "seedload/ClientVersion.h"
 #include "seedload/ProcessSearch.h"
-#include "seedload/SeedEnvironment.h"
 #include "seedload/ServiceConnection.h"
 
 #include <exception>
@@ -40,16 +38,15 @@ void ElevatePrivileges() {
 // Starts the wizard build at `path` with `directory` as its working folder
 // and lets it run on its own: the launcher neither waits for it nor reads
 // its exit code. The Exception of the process layer on failure.
-void StartWizard(const std::string& path, const std::string& directory) {
+void StartWizard(SeedEnvironment& environment, const std::string& path, const std::string& directory) {
     ProcessStartInfo info({path});
     info.SetWorkingDirectory(directory);
-    ProcessLauncher processes;
-    processes.StartProcess(info);
+    environment.Processes().StartProcess(info);
 }
 
-int LaunchWizard() {
+int LaunchWizard(SeedEnvironment& environment) {
     std::string clientDirectory = kDefaultClientDirectory;
-    if (!FindBackupClientDirectory(clientDirectory)) {
+    if (!FindBackupClientDirectory(clientDirectory, environment)) {
         MakeLogRecord(LogLevelWarning) << "KQ directory not found";
     }
     MakeLogRecord(LogLevelLog) << "KQ directory is " << clientDirectory;
@@ -62,24 +59,22 @@ int LaunchWizard() {
     const std::string user = helper.GetUser();
     const std::string password = helper.GetPassword();
 
-    // The group holds the client's stub: it goes before the client does.
-    const std::shared_ptr<BackupApi::IBackupClient> client =
-        ConnectBackupService(SeedEnvironment::Default(), user, password);
-    const std::unique_ptr<BackupApi::SettingsGroup> group(client->GetSettings(kVersionCategory, true));
-    const std::string version = ReadClientVersion(*group);
+    const std::shared_ptr<BackupApi::IBackupClient> client = ConnectBackupService(user, password, environment);
+    const char* wizard = IsOldClient(*client) ? kOlderClientWizard : kWizard;
 
-    const std::string ownDirectory = OwnProgramDirectory();
-    StartWizard(JoinPath(ownDirectory, ChooseWizardBuild(version)), ownDirectory);
+    std::string ownDirectory;
+    GetOwnDirectory(ownDirectory, environment);
+    StartWizard(environment, JoinPath(ownDirectory, wizard), ownDirectory);
     return kExitStarted;
 }
 
 }  // namespace
 
-int Run() {
+int Run(SeedEnvironment& environment) {
     ConfigureLogging();
     ElevatePrivileges();
     try {
-        return LaunchWizard();
+        return LaunchWizard(environment);
     } catch (const std::exception& error) {
         MakeLogRecord(LogLevelWarning) << "Failed to launch Tamberlo due to reason: " << error.what();
         return kExitFailed;

@@ -1,7 +1,7 @@
 #include "seedload/SeedClientSearch.h"
 
 #include "foundation/BrandingConfig.h"
-#include "seedload/SeedEnvironment.h"
+#include "seedload/ProcessSearch.h"
 
 namespace {
 
@@ -9,7 +9,7 @@ const char kDefaultMarker[] = "Miravane.exe";
 
 }  // namespace
 
-bool FindSeedClientDirectory(SeedEnvironment& environment, std::string& directory) {
+bool FindBackupClientDirectory(std::string& directory, SeedEnvironment& environment) {
     const std::string marker = environment.BrandingValue(kBrandingClientMarker, kDefaultMarker);
-    return environment.FindProcessDirectory(marker, directory);
+    return FindProcessDirectory(environment.Processes(), marker, directory);
 }

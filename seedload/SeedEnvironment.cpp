@@ -8,15 +8,9 @@ namespace {
 
 class SystemSeedEnvironment : public SeedEnvironment {
 public:
-    bool FindProcessDirectory(const std::string& marker, std::string& directory) override {
-        ProcessLauncher processes;
-        return ::FindProcessDirectory(processes, marker, directory);
-    }
-    void KillProcess(const std::string& marker, const ProcessFilter* filter) override {
-        ProcessLauncher processes;
-        KillProcessByMarker(processes, marker, filter);
-    }
-    std::string OwnDirectory() override { return OwnProgramDirectory(); }
+    // The process layer keeps no state between calls that is not locked, so
+    // one launcher serves every thread.
+    ProcessLauncher& Processes() override { return processes_; }
     std::string BrandingValue(int id, const std::string& defaultValue) override {
         // The empty path: the branding file beside the running program.
         BrandingConfig branding;
@@ -26,6 +20,9 @@ public:
                                                                std::chrono::milliseconds retryPause) override {
         return std::make_shared<BackupApi::BackupClient>(endpoint.c_str(), timeoutSeconds, nullptr, retryPause);
     }
+
+private:
+    ProcessLauncher processes_;
 };
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include "OpenBackupApi/model/Plugin.h"
 #include "OpenBackupApi/model/ServiceStatus.h"
 #include "OpenBackupApi/model/Session.h"
-#include "OpenBackupApi/model/SettingsGroup.h"
 #include "config/SettingKeys.h"
 #include "config/SettingsHelper.h"
 #include "foundation/BrandingConfig.h"
@@ -14,11 +13,11 @@
 #include "foundation/Exception.h"
 #include "foundation/Logger.h"
 #include "foundation/Paths.h"
-#include "foundation/VersionNumber.h"
+#include "seedload/ClientVersion.h"
 #include "seedload/FileCopy.h"
 #include "seedload/OfflineSchedule.h"
+#include "seedload/ProcessSearch.h"
 #include "seedload/SeedClientSearch.h"
-#include "seedload/SeedEnvironment.h"
 #include "seedload/ServiceConnection.h"
 
 #include <filesystem>
@@ -34,11 +33,6 @@ namespace {
 // Marks in the image paths of the client's own process and of the service.
 const char kClientProcessMark[] = "Kestrune";
 const char kServiceProcessMark[] = "Dravello";
-// Clients below this version take the old-client path.
-const char kFirstSeedingVersion[] = "12.1.1.12243";
-const char kVersionCategory[] = "All";
-const char kVersionKey[] = "Version";
-
 const char kConfigFileName[] = "config.ini";
 const char kBrandingFileName[] = "Backup.branding.config";
 const char kOfflineSuffix[] = ".offline";
@@ -190,12 +184,12 @@ void SeedProcedure::Perform() {
 
 void SeedProcedure::TerminateClientProcess() {
     LogStep("Terminate KQ");
-    environment_.KillProcess(kClientProcessMark, nullptr);
+    TerminateProcessByName(kClientProcessMark, environment_);
 }
 
 void SeedProcedure::FindClientDirectory() {
     LogStep("Find KQ directory");
-    if (!FindSeedClientDirectory(environment_, clientDirectory_)) {
+    if (!FindBackupClientDirectory(clientDirectory_, environment_)) {
         throw Exception("KQ directory is not found", kErrorGeneral);
     }
     MakeLogRecord(LogLevelLog) << "KQ directory is " << clientDirectory_;
@@ -207,7 +201,7 @@ void SeedProcedure::LoadConfig() {
     brandingPath_ = JoinPath(clientDirectory_, kBrandingFileName);
     config_ = std::make_unique<ConfigFileSettings>(configPath_, false);
     settings_ = config_->Load();
-    ownDirectory_ = environment_.OwnDirectory();
+    if (!GetOwnDirectory(ownDirectory_, environment_)) throw Exception("Own directory is not found", kErrorGeneral);
 }
 
 void SeedProcedure::GetSettingsAndConnect() {
@@ -219,23 +213,7 @@ void SeedProcedure::GetSettingsAndConnect() {
     // plain folder name.
     if (!SettingsHelper::IsSafeFolderName(user_)) throw Exception("Invalid user name", kErrorGeneral);
     Connect();
-
-    std::string versionText;
-    {
-        std::unique_ptr<BackupApi::SettingsGroup> group(client_->GetSettings(kVersionCategory, true));
-        const char* value = group->GetValue(kVersionKey);
-        if (value != nullptr) {
-            versionText = value;
-        } else {
-            MakeLogRecord(LogLevelWarning) << "The backup service reports no version; the client counts as older than "
-                                           << kFirstSeedingVersion;
-        }
-    }
-    VersionNumber version;
-    VersionNumber::Parse(versionText, version);
-    VersionNumber firstSeedingVersion;
-    VersionNumber::Parse(kFirstSeedingVersion, firstSeedingVersion);
-    oldClient_ = version < firstSeedingVersion;
+    oldClient_ = IsOldClient(*client_);
 }
 
 void SeedProcedure::CopySettingsFiles() {
@@ -268,7 +246,7 @@ void SeedProcedure::RestartService() {
     LogStep("Restart DV");
     client_->Shutdown();
     Wait(timings_.shutdownWait);
-    environment_.KillProcess(kServiceProcessMark, nullptr);
+    TerminateProcessByName(kServiceProcessMark, environment_);
     Wait(timings_.restartWait);
     Connect();
 }
@@ -355,8 +333,12 @@ void SeedProcedure::WaitBackupFinished() {
     }
     // A service that was restarted during the backup (killed, then brought
     // back by its supervisor) is idle and may list none of the sessions:
-    // that idleness is no finished backup, and a disk holding part of one
-    // must not be shipped as a seed.
+    // that idleness is no finished backup. So every plug-in started under a
+    // known id must have a backup session in the final list, or the run
+    // fails. The check asks for a session, not for a successful one: an
+    // "Interrupted" or failed session of the plug-in satisfies it, and the
+    // finish page shows that row, as the service reported it, under
+    // "Finished!".
     const std::vector<std::string> missing = PluginsWithoutBackupSession(startedIds_, finalSessions);
     worker_.SetSessions(std::move(finalSessions));
     if (!missing.empty()) {
@@ -376,9 +358,10 @@ void SeedProcedure::SaveCredentials() {
 
 void SeedProcedure::Connect() {
     std::shared_ptr<BackupApi::IBackupClient> client = ConnectBackupService(
-        environment_, user_, password_, timings_.clientTimeoutSeconds, timings_.clientRetryPause);
-    // The worker releases the previous client; every object taken from it
-    // is gone by now.
+        user_, password_, environment_, timings_.clientTimeoutSeconds, timings_.clientRetryPause);
+    // The worker lets its hold on the previous client go, and the last hold,
+    // the procedure's own, goes with the assignment below: the previous
+    // client is destroyed there. Every object taken from it is gone by now.
     worker_.SetClient(client);
     client_ = std::move(client);
 }

@@ -10,15 +10,16 @@
 // into "RunOnce.cmd.offline"), start a backup of every plug-in, follow it
 // once per poll interval until the service stays idle, collect the sessions
 // (the run fails unless each plug-in started under a known id has a backup
-// session among them), and save the credentials in a folder named after the
-// user beside the program. Every step that names itself writes one line at
-// level Log.
+// session among them, in whatever state: an interrupted or failed one
+// counts), and save the credentials in a folder named after the user beside
+// the program. Every step that names itself writes one line at level Log.
 //
 // It runs once, on the worker's thread, reaches the GUI only through the
-// SeedWorkerPort and the machine (processes, its own folder, the branding
-// values, the service's client) only through the SeedEnvironment; the
-// client's files it reads and writes itself. Nothing is undone after a failure: the procedure writes one
-// Error line ("Failed to perform seed load: ...") and reports false.
+// SeedWorkerPort and the machine (the processes, from which it also learns
+// its own folder; the branding values; the service's client) only through
+// the SeedEnvironment; the client's files it reads and writes itself.
+// Nothing is undone after a failure: the procedure writes one Error line
+// ("Failed to perform seed load: ...") and reports false.
 // Every wait goes through the port's interruptible wait and every wait loop
 // is bounded (SeedTimings), except the loop that follows a running backup,
 // which reports progress on every pass.

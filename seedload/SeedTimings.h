@@ -5,12 +5,16 @@
 // The programs use the default-constructed value: the procedure's own waits
 // around the service restart, its poll interval and idle confirmation, the
 // client's retry budget and retry pause, and the bounds after which a wait
-// that the service never ends gives up. Tests hand in a scaled-down copy; nothing in the
-// shipped programs reads a switch that changes these values.
+// that the service never ends gives up. Tests hand in a scaled-down copy;
+// nothing in the shipped programs reads a switch that changes these values.
 
-#include "seedload/ServiceConnection.h"
+#include "OpenBackupApi/RemoteCallDefaults.h"
 
 #include <chrono>
+
+// How long the client retries a call over transport failures, in seconds:
+// the programs' value for every connection to the service.
+constexpr int kBackupClientTimeoutSeconds = 120;
 
 struct SeedTimings {
     // After asking the service to shut down, before its process is killed.

@@ -3,7 +3,6 @@
 #include "OpenBackupApi/IBackupClient.h"
 #include "foundation/BrandingConfig.h"
 #include "foundation/Exception.h"
-#include "seedload/SeedEnvironment.h"
 
 namespace {
 
@@ -12,8 +11,8 @@ const char kEndpointPrefix[] = "TCP:127.0.0.1:";
 
 }  // namespace
 
-std::shared_ptr<BackupApi::IBackupClient> ConnectBackupService(SeedEnvironment& environment, const std::string& user,
-                                                               const std::string& password, int timeoutSeconds,
+std::shared_ptr<BackupApi::IBackupClient> ConnectBackupService(const std::string& user, std::string password,
+                                                               SeedEnvironment& environment, int timeoutSeconds,
                                                                std::chrono::milliseconds retryPause) {
     const std::string endpoint = kEndpointPrefix + environment.BrandingValue(kBrandingServicePort, kDefaultPort);
     std::shared_ptr<BackupApi::IBackupClient> client =

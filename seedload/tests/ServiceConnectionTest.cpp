@@ -78,14 +78,14 @@ TEST_P(ConnectBackupServiceTest, AcceptsZeroAnd404Only) {
     SeedEnvironment& environment = machine.Environment();
 
     if (GetParam().connects) {
-        std::shared_ptr<BackupApi::IBackupClient> client = ConnectBackupService(environment, "alice", "secret", 5);
+        std::shared_ptr<BackupApi::IBackupClient> client = ConnectBackupService("alice", "secret", environment, 5);
         ASSERT_TRUE(client);
         auto* made = dynamic_cast<BackupApi::BackupClient*>(client.get());
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(made->GetPort(), std::to_string(machine.Service()->Port()));
         EXPECT_EQ(machine.CalledMethods(), (std::vector<std::string>{"Authorize", "TakeControl"}));
     } else {
-        testsupport::ExpectThrows([&] { ConnectBackupService(environment, "alice", "secret", 5); }, 101,
+        testsupport::ExpectThrows([&] { ConnectBackupService("alice", "secret", environment, 5); }, 101,
                                   "Unable to authorize");
         EXPECT_EQ(machine.CalledMethods(), (std::vector<std::string>{"Authorize"}));
     }

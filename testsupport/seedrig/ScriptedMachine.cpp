@@ -2,7 +2,6 @@
 
 #include "OpenBackupApi/model/Session.h"
 #include "foundation/BrandingConfig.h"
-#include "foundation/FileText.h"
 #include "seedload/SeedProcedure.h"
 #include "testsupport/double/DoubleServer.h"
 #include "testsupport/double/ScenarioFile.h"
@@ -74,51 +73,6 @@ bool InProcessService::WaitForLine(const std::function<bool(const servicedouble:
     }
 }
 
-// --- TestSeedEnvironment ---------------------------------------------------
-
-TestSeedEnvironment::TestSeedEnvironment(std::string ownDirectory, std::string brandingPath,
-                                         std::function<void(const std::string&)> onKill)
-    : SeedEnvironmentWrapper(SeedEnvironment::Default()),
-      ownDirectory_(std::move(ownDirectory)),
-      brandingPath_(std::move(brandingPath)),
-      onKill_(std::move(onKill)) {}
-
-int TestSeedEnvironment::AddProcess(const std::string& imagePath) {
-    processes_.push_back(TableProcess{nextId_, imagePath, true});
-    return nextId_++;
-}
-
-bool TestSeedEnvironment::IsRunning(int id) const {
-    for (const TableProcess& process : processes_) {
-        if (process.id == id) return process.running;
-    }
-    return false;
-}
-
-bool TestSeedEnvironment::FindProcessDirectory(const std::string& marker, std::string& directory) {
-    for (const TableProcess& process : processes_) {
-        if (!process.running || process.imagePath.find(marker) == std::string::npos) continue;
-        directory = FolderOfPath(process.imagePath);
-        return true;
-    }
-    return false;
-}
-
-void TestSeedEnvironment::KillProcess(const std::string& marker, const ProcessFilter* filter) {
-    for (TableProcess& process : processes_) {
-        if (!process.running || process.imagePath.find(marker) == std::string::npos) continue;
-        if (filter != nullptr && *filter && !(*filter)(process.imagePath)) continue;
-        process.running = false;
-        if (onKill_) onKill_(process.imagePath);
-        return;
-    }
-}
-
-std::string TestSeedEnvironment::BrandingValue(int id, const std::string& defaultValue) {
-    BrandingConfig branding(BrandingStrictness::kLenient, brandingPath_);
-    return branding.GetValue(id, defaultValue);
-}
-
 // --- RecordingPort ---------------------------------------------------------
 
 void RecordingPort::NotifyStarted() { output_.push_back("started"); }
@@ -160,7 +114,7 @@ std::vector<std::string> ScriptedRun::At(int level) const {
 
 // --- ScriptedMachine -------------------------------------------------------
 
-ScriptedMachine::ScriptedMachine(const MachineSetup& setup) {
+ScriptedMachine::ScriptedMachine(const MachineSetup& setup, const std::string& programName) {
     root_ = folder_.String();
     clientDir_ = root_ + "/client";
     diskDir_ = root_ + "/" + setup.diskFolderName;
@@ -178,16 +132,19 @@ ScriptedMachine::ScriptedMachine(const MachineSetup& setup) {
     }
     WriteFileOrThrow(DiskBrandingPath(), MakeBrandingFile(diskBranding));
 
-    environment_ = std::make_unique<TestSeedEnvironment>(diskDir_, DiskBrandingPath(), [this](const std::string& path) {
+    // The program runs from the disk folder.
+    environment_ = std::make_unique<TestSeedEnvironment>(diskDir_ + "/" + programName, DiskBrandingPath());
+    testsupport::FakeProcessTable& table = environment_->Table();
+    table.SetKillHook([this, &table](const std::string& path) {
         if (service_ && path.find("Dravello") != std::string::npos) {
             service_->Restart();
             // The supervisor's next instance runs under a new id.
-            environment_->AddProcess(path);
+            table.Add(path);
         }
     });
-    if (setup.startMarker) markerId_ = environment_->AddProcess(clientDir_ + "/Miravane.exe");
-    if (setup.startClientProcess) clientProcessId_ = environment_->AddProcess(clientDir_ + "/Kestrune.exe");
-    if (service_) environment_->AddProcess(root_ + "/service/Dravello");
+    if (setup.startMarker) markerId_ = table.Add(clientDir_ + "/Miravane.exe");
+    if (setup.startClientProcess) clientProcessId_ = table.Add(clientDir_ + "/Kestrune.exe");
+    if (service_) table.Add(root_ + "/service/Dravello");
 }
 
 ScriptedMachine::~ScriptedMachine() {
@@ -199,9 +156,9 @@ std::string ScriptedMachine::ClientConfigPath() const { return clientDir_ + "/co
 std::string ScriptedMachine::ClientBrandingPath() const { return clientDir_ + "/Backup.branding.config"; }
 std::string ScriptedMachine::DiskBrandingPath() const { return diskDir_ + "/Backup.Branding.config"; }
 
-bool ScriptedMachine::MarkerRunning() const { return markerId_ != 0 && environment_->IsRunning(markerId_); }
+bool ScriptedMachine::MarkerRunning() const { return markerId_ != 0 && environment_->Table().IsRunning(markerId_); }
 bool ScriptedMachine::ClientProcessRunning() const {
-    return clientProcessId_ != 0 && environment_->IsRunning(clientProcessId_);
+    return clientProcessId_ != 0 && environment_->Table().IsRunning(clientProcessId_);
 }
 
 std::vector<std::string> ScriptedMachine::CalledMethods() const {

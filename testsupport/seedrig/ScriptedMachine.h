@@ -4,11 +4,11 @@
 // config.ini and its branding file, a disk folder with its
 // "Backup.Branding.config"), the backup-service double served on a thread
 // of the test process on a loopback port (InProcessService), and a test
-// environment (TestSeedEnvironment) that hands the procedure a table of
-// processes instead of the machine's: the stand-ins of the client's
-// processes and the service, none of them real. Killing the service's entry
-// ends the running instance and starts the next, as the double's supervisor
-// does. Nothing here kills a real process, so tests that use it need neither
+// environment (TestSeedEnvironment) that hands the procedure a made-up table
+// of processes instead of the machine's: the program itself in the disk
+// folder and stand-ins of the client's processes and of the service, none of
+// them real. Killing the service's entry ends the running instance and
+// starts the next under a new id, as the double's supervisor does. Nothing here kills a real process, so tests that use it need neither
 // a lock nor a PID namespace.
 //
 // Run() performs the procedure on the calling thread through a port that
@@ -18,13 +18,13 @@
 // One thread uses a machine; everything is stopped and removed when it goes.
 
 #include "OpenBackupApi/IBackupClient.h"
-#include "seedload/SeedEnvironment.h"
 #include "seedload/SeedTimings.h"
 #include "seedload/SeedWorkerPort.h"
 #include "testsupport/RecordingLogger.h"
 #include "testsupport/TestFiles.h"
 #include "testsupport/double/Journal.h"
 #include "testsupport/seedrig/SeedMachine.h"
+#include "testsupport/seedrig/TestSeedEnvironment.h"
 
 #include <functional>
 #include <memory>
@@ -84,40 +84,6 @@ private:
     int instance_ = 0;
 };
 
-// One entry of the test environment's process table.
-struct TableProcess {
-    int id = 0;
-    std::string imagePath;
-    bool running = true;
-};
-
-// The environment the procedure is handed in the logic tests: processes from
-// a table, the disk folder as the program's own, the disk folder's branding
-// file, and the real service client (with the timings' retry pause).
-class TestSeedEnvironment : public SeedEnvironmentWrapper {
-public:
-    // `onKill` runs when a table entry is killed, with its image path.
-    TestSeedEnvironment(std::string ownDirectory, std::string brandingPath,
-                        std::function<void(const std::string& imagePath)> onKill);
-
-    // Adds a running entry with the next id; returns its id.
-    int AddProcess(const std::string& imagePath);
-    const std::vector<TableProcess>& Processes() const { return processes_; }
-    bool IsRunning(int id) const;
-
-    bool FindProcessDirectory(const std::string& marker, std::string& directory) override;
-    void KillProcess(const std::string& marker, const ProcessFilter* filter) override;
-    std::string OwnDirectory() override { return ownDirectory_; }
-    std::string BrandingValue(int id, const std::string& defaultValue) override;
-
-private:
-    std::string ownDirectory_;
-    std::string brandingPath_;
-    std::function<void(const std::string&)> onKill_;
-    std::vector<TableProcess> processes_;
-    int nextId_ = 100;
-};
-
 // What a run of the procedure showed.
 struct ScriptedRun {
     bool succeeded = false;
@@ -156,8 +122,9 @@ private:
 class ScriptedMachine {
 public:
     // Lays out the folders and files of `setup`, starts the service when
-    // the setup has a scenario, and lists the stand-ins it asks for.
-    explicit ScriptedMachine(const MachineSetup& setup);
+    // the setup has a scenario, and lists the stand-ins it asks for. The
+    // calling program is `programName` in the disk folder.
+    explicit ScriptedMachine(const MachineSetup& setup, const std::string& programName = "Tamberlo.exe");
     ScriptedMachine(const ScriptedMachine&) = delete;
     ScriptedMachine& operator=(const ScriptedMachine&) = delete;
     ~ScriptedMachine();

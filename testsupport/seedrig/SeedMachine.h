@@ -80,8 +80,9 @@ public:
     const std::string& ProgramDataDir() const { return programDataDir_; }
     std::string ClientConfigPath() const;
     std::string ClientBrandingPath() const;
-    // The driver's branding file, for tests that run the worker in their own
-    // process (SetDefaultBrandingConfigPathForTesting).
+    // The driver's branding file. A program that runs the worker in its own
+    // process against this machine (the seed-polling benchmark) makes it the
+    // default branding file of that process.
     std::string DiskBrandingPath() const;
     int Port() const { return port_; }
     // The double under its supervisor (its journal, its instances); null
