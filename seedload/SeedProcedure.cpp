@@ -223,18 +223,23 @@ void SeedProcedure::CopySettingsFiles() {
 
 void SeedProcedure::PatchConfig() {
     LogStep("Patch config");
+    // The patch starts from config.ini as it stands now, not as "Load
+    // config" read it: the connection and the version read in between may
+    // each take the client's whole time-out, and a value that another
+    // program stored meanwhile must stay. Only the patched keys change.
+    SettingsStore settings = config_->Load();
     std::map<std::string, std::string> patched;
     if (oldClient_) {
-        settings_.GetForWrite(SettingKeys::Protocol).SetString(kProtocolFileSystem);
-        settings_.GetForWrite(SettingKeys::Server).SetString(JoinPath(ownDirectory_, user_));
         patched[SettingKeys::Protocol] = kProtocolFileSystem;
         patched[SettingKeys::Server] = JoinPath(ownDirectory_, user_);
+        settings.GetForWrite(SettingKeys::Protocol).SetString(patched[SettingKeys::Protocol]);
+        settings.GetForWrite(SettingKeys::Server).SetString(patched[SettingKeys::Server]);
     }
-    settings_.GetForWrite(SettingKeys::SeedingMode).SetInt(kSeedingModeOn);
-    settings_.GetForWrite(SettingKeys::SeedingPath).SetString(ownDirectory_);
+    settings.GetForWrite(SettingKeys::SeedingMode).SetInt(kSeedingModeOn);
+    settings.GetForWrite(SettingKeys::SeedingPath).SetString(ownDirectory_);
     patched[SettingKeys::SeedingMode] = std::to_string(kSeedingModeOn);
     patched[SettingKeys::SeedingPath] = ownDirectory_;
-    config_->Save(settings_);
+    config_->Save(settings);
     VerifyPatchedConfig(configPath_, patched);
     if (oldClient_) {
         BrandingConfig branding(BrandingStrictness::kLenient, brandingPath_);

@@ -165,6 +165,35 @@ TEST(SeedProcedureTest, FullRunAgainstANewClient) {
     for (const auto& record : run.log) EXPECT_EQ(record.second.find(kPassword), std::string::npos) << record.second;
 }
 
+TEST(SeedProcedureTest, PatchKeepsWhatAnotherProgramStoredSinceTheLoad) {
+    MachineSetup setup = NewClientSetup();
+    ScriptedMachine machine(setup);
+    // Between "Load config" and "Patch config" the procedure connects and
+    // reads the version, which may take minutes; meanwhile another program
+    // stores a value of config.ini.
+    int clients = 0;
+    machine.Environment().SetBeforeNewClient([&] {
+        if (++clients != 1) return;
+        std::string config = testsupport::ReadFile(machine.ClientConfigPath());
+        const std::string::size_type at = config.find("InstallationId=ab-12");
+        ASSERT_NE(at, std::string::npos);
+        config.replace(at, std::string("InstallationId=ab-12").size(), "InstallationId=cd-34");
+        testsupport::WriteFile(machine.ClientConfigPath(), config);
+    });
+
+    const ScriptedRun run = machine.Run(seedrig::ScaledTimings());
+    ASSERT_TRUE(run.succeeded) << testing::PrintToString(run.log);
+    ASSERT_EQ(clients, 2);
+
+    // The other program's value stays; the patch changed only its own keys.
+    SettingsStore patched = LoadConfig(machine.ClientConfigPath());
+    EXPECT_EQ(patched.Get("InstallationId").AsString(), "cd-34");
+    EXPECT_EQ(patched.Get("User").AsString(), "Alice");
+    EXPECT_EQ(patched.Get("SeedingMode").AsString(), "1");
+    EXPECT_EQ(patched.Get("SeedingPath").AsString(), machine.DiskDir());
+    EXPECT_EQ(After(testsupport::ReadFile(machine.ClientConfigPath()), "[Logging]"), kOtherSections);
+}
+
 TEST(SeedProcedureTest, OldClientKeepsOfflineCopiesAndMovesItsSchedules) {
     MachineSetup setup = NewClientSetup();
     setup.scenario = BackupScenario("12.1.1.12242") +
