@@ -507,15 +507,21 @@ TEST_F(AsyncRpcServerTest, AcceptErrorsBackOffAndAcceptingGoesOn) {
     sockaddr_storage address = rpctest::MakeAddress("127.0.0.1", port, &length);
     const int connected = ::connect(client, reinterpret_cast<sockaddr*>(&address), length);
 
+    // Failed accepts come a pause apart. Of the next two failures after any
+    // moment, the second comes at least one whole pause after that moment;
+    // a server that spins reports both at once.
     const bool failed = handler->WaitFor(handler->errors, 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const std::size_t errors = handler->Snapshot(handler->errors).size();
+    const std::size_t seen = handler->Snapshot(handler->errors).size();
+    const auto seenAt = std::chrono::steady_clock::now();
+    const bool retried = handler->WaitFor(handler->errors, seen + 2);
+    const auto between = std::chrono::steady_clock::now() - seenAt;
     for (int fd : fillers) ::close(fd);
     setrlimit(RLIMIT_NOFILE, &original);
 
     EXPECT_EQ(0, connected);
     EXPECT_TRUE(failed);
-    EXPECT_LE(errors, 20u) << "accept retried without a pause";
+    EXPECT_TRUE(retried);
+    EXPECT_GE(between, std::chrono::milliseconds(90)) << "accept retried without a pause";
     EXPECT_EQ("Too many open files", handler->Snapshot(handler->errors).at(0));
     EXPECT_TRUE(handler->WaitFor(handler->connected, 2));
     RawConnection served(client);
