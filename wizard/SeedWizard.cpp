@@ -63,9 +63,13 @@ void RunGuarded(const char* slot, Body&& body) {
 
 }  // namespace
 
-SeedWizard::SeedWizard(QWidget* parent, const SeedTimings& timings)
+SeedWizard::ProcedureFactory SeedWizard::SeedLoadProcedures() {
+    return [] { return SeedThread::SeedLoad(); };
+}
+
+SeedWizard::SeedWizard(QWidget* parent, ProcedureFactory procedures)
     : QWizard(parent),
-      timings_(timings),
+      procedures_(std::move(procedures)),
       welcomePage_(new WelcomePage(this)),
       backupPage_(new BackupPage(this)),
       finishPage_(new FinishPage(this)),
@@ -135,9 +139,7 @@ void SeedWizard::StartWorker() {
     // One worker at a time: a running one is never replaced (and never
     // destroyed).
     if (IsWorkerRunning()) return;
-    std::unique_ptr<SeedThread> worker = workerFactory_ ? workerFactory_(timings_)
-                                                        : std::make_unique<SeedThread>(SeedThread::SeedLoad(timings_));
-    worker_ = std::move(worker);
+    worker_ = std::make_unique<SeedThread>(procedures_());
     workerFinished_ = false;
     connect(worker_.get(), &SeedThread::OperationStarted, this, &SeedWizard::OperationStarted, Qt::QueuedConnection);
     connect(worker_.get(), &SeedThread::OperationFinished, this, &SeedWizard::OperationFinished,
@@ -253,8 +255,6 @@ void SeedWizard::closeEvent(QCloseEvent* event) {
     }
     QWizard::closeEvent(event);
 }
-
-void SeedWizard::SetWorkerFactoryForTesting(WorkerFactory factory) { workerFactory_ = std::move(factory); }
 
 void SeedWizard::SetSessionErrorsSourceForTesting(SessionErrorsSource source) {
     sessionErrorsSource_ = std::move(source);
