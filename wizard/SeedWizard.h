@@ -56,7 +56,10 @@ public:
     static ProcedureFactory SeedLoadProcedures();
 
     // `procedures` makes the worker's procedure; the program keeps the
-    // default, tests hand in scripted procedures.
+    // default, tests hand in scripted procedures. An empty factory is
+    // refused with std::invalid_argument. A factory that fails (or makes an
+    // empty procedure) when page 1 is entered is logged and shown as a
+    // failed seed load.
     explicit SeedWizard(QWidget* parent = nullptr, ProcedureFactory procedures = SeedLoadProcedures());
     SeedWizard(const SeedWizard&) = delete;
     SeedWizard& operator=(const SeedWizard&) = delete;
@@ -98,6 +101,8 @@ protected:
 
 private:
     void StartWorker();
+    // Ends page 1 as a failed seed load when no worker runs to report it.
+    void FinishWithoutWorker();
     void ShowOutcome(bool succeeded);
     std::unique_ptr<ErrorIterator> FetchSessionErrors(int sessionId, std::int64_t limit);
     void ShowSessionErrorsFailure(const QString& text, int code);

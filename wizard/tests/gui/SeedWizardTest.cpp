@@ -21,6 +21,7 @@
 #include <QWizardPage>
 
 #include <atomic>
+#include <stdexcept>
 
 namespace {
 
@@ -204,6 +205,23 @@ TEST_F(SeedWizardTest, DestroyingTheWizardWaitsForTheWorker) {
     wizard_.reset();
     EXPECT_TRUE(worker.isNull());
     EXPECT_TRUE(*finished) << "the thread ended before its object was destroyed";
+}
+
+TEST_F(SeedWizardTest, WorkerThatCannotBeMadeEndsAsAFailedSeedLoad) {
+    EXPECT_THROW(SeedWizard(nullptr, SeedWizard::ProcedureFactory()), std::invalid_argument);
+
+    // The factory makes an empty procedure, which the worker refuses: the
+    // page must not wait for a worker that never reports, nor move on to
+    // the success texts.
+    wizard_ = std::make_unique<SeedWizard>(nullptr, [] { return SeedThread::Procedure(); });
+    wizard_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard_.get()));
+    QTest::mouseClick(Button(QWizard::NextButton), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return wizard_->currentId() == SeedWizard::kFinishPage; }));
+    EXPECT_EQ(wizard_->GetWorker(), nullptr);
+    EXPECT_EQ(wizard_->currentPage()->title().toStdString(), "Something Went Wrong");
+    QTest::mouseClick(Button(QWizard::FinishButton), Qt::LeftButton);
+    EXPECT_FALSE(wizard_->isVisible());
 }
 
 TEST_F(SeedWizardTest, ProgressPerStatusAndRemainingTimeFromTheFifteenthUpdate) {
