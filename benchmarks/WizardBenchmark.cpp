@@ -28,6 +28,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -76,44 +77,38 @@ long ResidentKiB() {
     return -1;
 }
 
-// Shows the wizard on its progress page with a scripted worker; the worker
-// the wizard made, or null when the window could not be shown.
-ScriptedSeedThread* ShowProgressPage(SeedWizard& wizard) {
-    ScriptedSeedThread* worker = nullptr;
-    wizard.SetWorkerFactoryForTesting([&worker](const SeedTimings&) {
-        auto made = std::make_unique<ScriptedSeedThread>();
-        worker = made.get();
-        return made;
-    });
+// Shows the wizard on its progress page, which starts the worker; false
+// when the window could not be shown.
+bool ShowProgressPage(SeedWizard& wizard) {
     wizard.show();
-    if (!QTest::qWaitForWindowExposed(&wizard)) return nullptr;
+    if (!QTest::qWaitForWindowExposed(&wizard)) return false;
     wizard.next();
-    return worker;
+    return true;
+}
+
+// The worker's procedure at the pace of a running backup: a pass of the
+// given status, then a second in the port's interruptible wait, as the seed
+// load's own loop waits between polls (no wait or timer of the benchmark's
+// own), until the worker goes.
+SeedThread::Procedure PassEverySecond(const char* status) {
+    return [status](SeedWorkerPort& port) {
+        BackupApi::BackupProgress progress;
+        progress.programStatus = status;
+        progress.currentPlugin = "FsBackupPlugin";
+        for (std::int64_t second = 1;; ++second) {
+            port.PublishPass(progress, 1000000000, 1000000 * second);
+            if (!port.WaitFor(std::chrono::seconds(1))) return;
+        }
+    };
 }
 
 // Runs the progress page for `seconds` with one update a second of the
 // given status; prints the CPU share and the wakeups per second.
 void MeasurePolling(const char* status, int seconds) {
-    SeedWizard wizard(nullptr);
-    ScriptedSeedThread* worker = ShowProgressPage(wizard);
-    if (worker == nullptr) return;
-    // The worker's pace: one pass a second, in the application's own event
-    // loop (no polling wait of the benchmark's own).
-    int second = 0;
-    QTimer pace;
-    const auto pass = [&] {
-        BackupApi::BackupProgress progress;
-        progress.programStatus = status;
-        progress.currentPlugin = "FsBackupPlugin";
-        const std::int64_t processed = 1000000LL * ++second;
-        worker->Post([progress, processed](::SeedWorkerPort& port) {
-            port.PublishPass(progress, 1000000000, processed);
-        });
-    };
-    QObject::connect(&pace, &QTimer::timeout, pass);
+    SeedWizard wizard(nullptr, [status] { return PassEverySecond(status); });
+    if (!ShowProgressPage(wizard)) return;
     // The figure is the steady state: the page has shown its first pass
     // (it shows "Preparing..." and the busy indicator before).
-    pass();
     {
         QEventLoop settle;
         QTimer::singleShot(1500, &settle, &QEventLoop::quit);
@@ -125,7 +120,6 @@ void MeasurePolling(const char* status, int seconds) {
     getrusage(RUSAGE_SELF, &before);
     QElapsedTimer timer;
     timer.start();
-    pace.start(1000);
     loop.exec();
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
@@ -136,15 +130,15 @@ void MeasurePolling(const char* status, int seconds) {
 }
 
 void MeasureMemory(int updates) {
-    SeedWizard wizard(nullptr);
-    ScriptedSeedThread* worker = ShowProgressPage(wizard);
-    if (worker == nullptr) return;
+    ScriptedProcedure procedure;
+    SeedWizard wizard(nullptr, [procedure] { return SeedThread::Procedure(procedure); });
+    if (!ShowProgressPage(wizard)) return;
     long start = 0;
     for (int i = 1; i <= updates; ++i) {
         BackupApi::BackupProgress progress;
         progress.programStatus = "Backup";
         progress.currentPlugin = "FsBackupPlugin";
-        worker->Post([progress, i](::SeedWorkerPort& port) { port.PublishPass(progress, 1000000000, 1000LL * i); });
+        procedure.Post([progress, i](SeedWorkerPort& port) { port.PublishPass(progress, 1000000000, 1000LL * i); });
         if (i % 100 == 0) QTest::qWait(1);
         if (i == updates / 10) start = ResidentKiB();
     }

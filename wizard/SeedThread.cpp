@@ -6,6 +6,8 @@
 #include "seedload/SeedEnvironment.h"
 #include "seedload/SeedProcedure.h"
 
+#include <stdexcept>
+
 SeedThread::Procedure SeedThread::SeedLoad(const SeedTimings& timings) {
     return [timings](SeedWorkerPort& port) {
         SeedProcedure procedure(port, SeedEnvironment::Default(), timings);
@@ -13,7 +15,9 @@ SeedThread::Procedure SeedThread::SeedLoad(const SeedTimings& timings) {
     };
 }
 
-SeedThread::SeedThread(Procedure procedure, QObject* parent) : QThread(parent), procedure_(std::move(procedure)) {}
+SeedThread::SeedThread(Procedure procedure, QObject* parent) : QThread(parent), procedure_(std::move(procedure)) {
+    if (!procedure_) throw std::invalid_argument("SeedThread needs a procedure");
+}
 
 SeedThread::~SeedThread() {
     {
@@ -29,9 +33,7 @@ SeedThread::~SeedThread() {
     // then the record.
 }
 
-void SeedThread::run() {
-    if (procedure_) procedure_(*this);
-}
+void SeedThread::run() { procedure_(*this); }
 
 BackupApi::BackupProgress SeedThread::GetProgress() const {
     std::lock_guard<std::mutex> guard(lock_);

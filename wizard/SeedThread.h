@@ -3,6 +3,11 @@
 // programs: SeedProcedure with the real environment, SeedLoad()) once and
 // hands its results to the wizard. It is the Qt side of the SeedWorkerPort.
 //
+// The procedure handed to the constructor is the only way in: run() is
+// final, so what the thread does is always a procedure over the port, and
+// the port stays a private base that only the procedure is handed. Tests
+// script the worker by handing in a procedure of their own.
+//
 // Ownership: the wizard owns the worker. The worker owns the connection to
 // the backup service (from the procedure's first connection on, and after it
 // for the session-errors dialog), the last progress record, the two size sums
@@ -58,9 +63,10 @@ public:
     // environment (SeedEnvironment::Default()) and these timings.
     static Procedure SeedLoad(const SeedTimings& timings = SeedTimings());
 
-    // Nothing is started. Without a procedure, run() does nothing (a
-    // subclass may bring its own run()).
-    explicit SeedThread(Procedure procedure = Procedure(), QObject* parent = nullptr);
+    // Nothing is started. An empty procedure is refused: it throws
+    // std::invalid_argument (a worker that did nothing would never report
+    // its end, and the wizard would wait for it for ever).
+    explicit SeedThread(Procedure procedure, QObject* parent = nullptr);
     SeedThread(const SeedThread&) = delete;
     SeedThread& operator=(const SeedThread&) = delete;
     // Interrupts the procedure's wait (if it still runs) and waits for the
@@ -89,8 +95,8 @@ signals:
     void ProgressChanged();
 
 protected:
-    // The procedure handed in. Lets no exception out.
-    void run() override;
+    // Runs the procedure handed in, once. Lets no exception out.
+    void run() final;
 
 private:
     // SeedWorkerPort: called by the procedure on the worker thread.

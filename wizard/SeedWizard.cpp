@@ -21,6 +21,7 @@
 #include <QTableWidgetItem>
 
 #include <exception>
+#include <stdexcept>
 #include <typeinfo>
 
 namespace {
@@ -63,13 +64,18 @@ void RunGuarded(const char* slot, Body&& body) {
 
 }  // namespace
 
-SeedWizard::SeedWizard(QWidget* parent, const SeedTimings& timings)
+SeedWizard::ProcedureFactory SeedWizard::SeedLoadProcedures() {
+    return [] { return SeedThread::SeedLoad(); };
+}
+
+SeedWizard::SeedWizard(QWidget* parent, ProcedureFactory procedures)
     : QWizard(parent),
-      timings_(timings),
+      procedures_(std::move(procedures)),
       welcomePage_(new WelcomePage(this)),
       backupPage_(new BackupPage(this)),
       finishPage_(new FinishPage(this)),
       clock_([] { return QDateTime::currentDateTime(); }) {
+    if (!procedures_) throw std::invalid_argument("SeedWizard needs a factory of procedures");
     if (objectName().isEmpty()) setObjectName(QStringLiteral("SeedWizard"));
     resize(643, 426);
     // The per-page button layouts decide which buttons show.
@@ -135,25 +141,41 @@ void SeedWizard::StartWorker() {
     // One worker at a time: a running one is never replaced (and never
     // destroyed).
     if (IsWorkerRunning()) return;
-    std::unique_ptr<SeedThread> worker = workerFactory_ ? workerFactory_(timings_)
-                                                        : std::make_unique<SeedThread>(SeedThread::SeedLoad(timings_));
-    worker_ = std::move(worker);
     workerFinished_ = false;
-    connect(worker_.get(), &SeedThread::OperationStarted, this, &SeedWizard::OperationStarted, Qt::QueuedConnection);
-    connect(worker_.get(), &SeedThread::OperationFinished, this, &SeedWizard::OperationFinished,
-            Qt::QueuedConnection);
-    connect(worker_.get(), &SeedThread::ProgressChanged, this, &SeedWizard::ProgressChanged, Qt::QueuedConnection);
     // From here on the user can neither move on nor cancel: Continue waits
     // for the page to complete, Cancel is off.
     backupPage_->SetWaitingForWorker(true);
     if (QAbstractButton* cancel = button(QWizard::CancelButton)) cancel->setEnabled(false);
+    // A worker that cannot be made (the factory failed, or made an empty
+    // procedure) leaves none behind.
+    worker_.reset();
+    try {
+        worker_ = std::make_unique<SeedThread>(procedures_());
+    } catch (const std::exception& error) {
+        LogSlotFailure("StartWorker", error);
+        FinishWithoutWorker();
+        return;
+    } catch (...) {
+        LogSlotFailure("StartWorker");
+        FinishWithoutWorker();
+        return;
+    }
+    connect(worker_.get(), &SeedThread::OperationStarted, this, &SeedWizard::OperationStarted, Qt::QueuedConnection);
+    connect(worker_.get(), &SeedThread::OperationFinished, this, &SeedWizard::OperationFinished,
+            Qt::QueuedConnection);
+    connect(worker_.get(), &SeedThread::ProgressChanged, this, &SeedWizard::ProgressChanged, Qt::QueuedConnection);
     worker_->start(QThread::InheritPriority);
     if (!worker_->isRunning() && !worker_->isFinished()) {
-        // The thread could not be created: no signal will ever come.
-        // Reported as a failed procedure, once the page has been entered.
+        // The thread could not be created.
         MakeLogRecord(LogLevelError) << "Unable to start the seed-load worker thread";
-        QMetaObject::invokeMethod(this, [this] { OperationFinished(false); }, Qt::QueuedConnection);
+        FinishWithoutWorker();
     }
+}
+
+void SeedWizard::FinishWithoutWorker() {
+    // No signal will ever come. Reported as a failed procedure, once the
+    // page has been entered.
+    QMetaObject::invokeMethod(this, [this] { OperationFinished(false); }, Qt::QueuedConnection);
 }
 
 void SeedWizard::OperationStarted() {
@@ -253,8 +275,6 @@ void SeedWizard::closeEvent(QCloseEvent* event) {
     }
     QWizard::closeEvent(event);
 }
-
-void SeedWizard::SetWorkerFactoryForTesting(WorkerFactory factory) { workerFactory_ = std::move(factory); }
 
 void SeedWizard::SetSessionErrorsSourceForTesting(SessionErrorsSource source) {
     sessionErrorsSource_ = std::move(source);

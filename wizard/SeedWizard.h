@@ -6,12 +6,12 @@
 // counts open the session errors dialog.
 //
 // Ownership: the wizard owns its pages (and they their widgets) and the
-// worker, which it creates and starts when page 1 is entered. The window
-// cannot be closed while the worker runs (Cancel and Continue are disabled
-// as soon as it starts, and every close request is refused until it has
-// finished); destroying the wizard destroys the worker, whose destructor
-// ends the procedure at its next wait and waits for the thread, so a
-// running thread is never destroyed.
+// worker, which it creates (with a procedure of its factory) and starts when
+// page 1 is entered. The window cannot be closed while the worker runs
+// (Cancel and Continue are disabled as soon as it starts, and every close
+// request is refused until it has finished); destroying the wizard
+// destroys the worker, whose destructor ends the procedure at its next wait
+// and waits for the thread, so a running thread is never destroyed.
 //
 // Threads: GUI thread only. The worker's three signals arrive queued; the
 // slots read the worker's data at the time they run. No slot lets an
@@ -19,7 +19,7 @@
 
 #include "OpenBackupApi/model/Iterator.h"
 #include "wizard/ProgressDisplay.h"
-#include "seedload/SeedTimings.h"
+#include "wizard/SeedThread.h"
 
 #include <QDateTime>
 #include <QList>
@@ -36,7 +36,6 @@ struct SessionError;
 class BackupPage;
 class FinishPage;
 class QTableWidgetItem;
-class SeedThread;
 class WelcomePage;
 
 class SeedWizard : public QWizard {
@@ -45,13 +44,23 @@ class SeedWizard : public QWizard {
 public:
     enum PageId { kWelcomePage = 0, kBackupPage = 1, kFinishPage = 2 };
 
-    using WorkerFactory = std::function<std::unique_ptr<SeedThread>(const SeedTimings&)>;
+    // Makes the procedure that the worker of page 1 runs (called once per
+    // worker, on the GUI thread).
+    using ProcedureFactory = std::function<SeedThread::Procedure()>;
     using ErrorIterator = IteratorInterface<BackupApi::SessionError>;
     using SessionErrorsSource = std::function<std::unique_ptr<ErrorIterator>(int sessionId, std::int64_t limit)>;
     using Clock = std::function<QDateTime()>;
 
-    // `timings` are handed to the worker; the program keeps the defaults.
-    explicit SeedWizard(QWidget* parent = nullptr, const SeedTimings& timings = SeedTimings());
+    // The programs' factory: the real seed load with the default timings
+    // (SeedThread::SeedLoad()).
+    static ProcedureFactory SeedLoadProcedures();
+
+    // `procedures` makes the worker's procedure; the program keeps the
+    // default, tests hand in scripted procedures. An empty factory is
+    // refused with std::invalid_argument. A factory that fails (or makes an
+    // empty procedure) when page 1 is entered is logged and shown as a
+    // failed seed load.
+    explicit SeedWizard(QWidget* parent = nullptr, ProcedureFactory procedures = SeedLoadProcedures());
     SeedWizard(const SeedWizard&) = delete;
     SeedWizard& operator=(const SeedWizard&) = delete;
     // Destroys the worker, which ends and waits for its thread if it still
@@ -75,10 +84,8 @@ public:
     // refused while the worker runs.
     void done(int result) override;
 
-    // Test seams: the worker the wizard makes on page 1, where the
-    // session-errors call goes (instead of the worker's client), and the
-    // clock of the remaining-time samples.
-    void SetWorkerFactoryForTesting(WorkerFactory factory);
+    // Test seams: where the session-errors call goes (instead of the
+    // worker's client) and the clock of the remaining-time samples.
     void SetSessionErrorsSourceForTesting(SessionErrorsSource source);
     void SetClockForTesting(Clock clock);
 
@@ -94,11 +101,13 @@ protected:
 
 private:
     void StartWorker();
+    // Ends page 1 as a failed seed load when no worker runs to report it.
+    void FinishWithoutWorker();
     void ShowOutcome(bool succeeded);
     std::unique_ptr<ErrorIterator> FetchSessionErrors(int sessionId, std::int64_t limit);
     void ShowSessionErrorsFailure(const QString& text, int code);
 
-    const SeedTimings timings_;
+    const ProcedureFactory procedures_;
     WelcomePage* welcomePage_;
     BackupPage* backupPage_;
     FinishPage* finishPage_;
@@ -107,7 +116,6 @@ private:
     bool workerFinished_ = false;
     QList<ProgressSample> samples_;
 
-    WorkerFactory workerFactory_;
     SessionErrorsSource sessionErrorsSource_;
     Clock clock_;
 };

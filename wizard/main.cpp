@@ -15,14 +15,19 @@
 
 namespace {
 
+// The daily log files "Tamberlo_YYYY_MM_DD.log" and how many days they are
+// kept.
+constexpr char kLogName[] = "Tamberlo";
+constexpr int kLogRetentionDays = 30;
+
 // Logging never stops the program: a log folder that cannot be made or
 // written costs the log lines (reported on standard error), not the wizard.
 void ConfigureLogging() {
     try {
         ILogger& logger = GetLogger();
         logger.SetLevel(LogLevelWarning);
-        logger.SetName("Tamberlo");
-        logger.SetRetention(30, 0);
+        logger.SetName(kLogName);
+        logger.SetRetention(kLogRetentionDays, 0);
     } catch (const std::exception& error) {
         std::cerr << "Unable to configure logging: " << error.what() << std::endl;
     }

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +41,10 @@ TEST(SeedThreadTest, NewWorkerHasNothingToShow) {
     EXPECT_TRUE(worker.GetSessions().empty());
     testsupport::ExpectThrows([&] { worker.EnumerateSessionErrors(1, 0); }, 101,
                               "Not connected to the backup service");
+}
+
+TEST(SeedThreadTest, AnEmptyProcedureIsRefused) {
+    EXPECT_THROW(SeedThread worker{SeedThread::Procedure()}, std::invalid_argument);
 }
 
 // A backup of many passes: progress reply i names "item-i" at position i and

@@ -1,5 +1,5 @@
 #pragma once
-// Helpers of the GUI tests: a worker whose procedure the test scripts step
+// Helpers of the GUI tests: a worker procedure that the test scripts step
 // by step, sessions made from the service's records, and the handling of
 // the modal windows a slot opens.
 
@@ -13,59 +13,43 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <condition_variable>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 
-// A SeedThread whose run() does what the test posts, in order, on the
-// worker thread, through the same port the real procedure uses (so the
-// worker's own signals, lock and getters are the ones under test). run()
-// returns after Finish's step or when the object goes.
-class ScriptedSeedThread : public SeedThread {
+// A procedure that does what the test posts, in order, on the worker
+// thread, through the port the worker hands it (so the worker's own signals,
+// lock and getters are the ones under test). Copies share one script: the
+// test keeps one and hands another to the worker. The procedure returns
+// after Finish's step, or once the worker is going away: between steps it
+// waits through the port's interruptible wait, a millisecond at a time, so
+// that destroying the SeedThread ends it and nothing of the test's own has
+// to stop or wait for the thread.
+class ScriptedProcedure {
 public:
-    // `::` names the port itself: inside this class the plain name would be
-    // SeedThread's private base.
-    using Step = std::function<void(::SeedWorkerPort&)>;
+    using Step = std::function<void(SeedWorkerPort&)>;
 
-    ScriptedSeedThread() = default;
-    ~ScriptedSeedThread() override {
-        {
-            std::lock_guard<std::mutex> guard(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        wait();
-    }
+    ScriptedProcedure() : script_(std::make_shared<Script>()) {}
 
     void Post(Step step) {
-        {
-            std::lock_guard<std::mutex> guard(mutex_);
-            steps_.push_back(std::move(step));
-        }
-        wake_.notify_all();
+        std::lock_guard<std::mutex> guard(script_->mutex);
+        script_->steps.push_back(std::move(step));
     }
-    // The procedure's last step: OperationFinished(succeeded), then run ends.
+    // The procedure's last step: OperationFinished(succeeded), then it ends.
     void Finish(bool succeeded) {
-        Post([succeeded](::SeedWorkerPort& port) { port.NotifyFinished(succeeded); });
+        Post([succeeded](SeedWorkerPort& port) { port.NotifyFinished(succeeded); });
         Post(nullptr);
     }
 
-protected:
-    void run() override {
-        // The port is a private base of SeedThread; the procedure reaches it
-        // from inside, the test through an explicit cast.
-        ::SeedWorkerPort& port = (::SeedWorkerPort&)*this;
+    void operator()(SeedWorkerPort& port) const {
         for (;;) {
             Step step;
-            {
-                std::unique_lock<std::mutex> guard(mutex_);
-                wake_.wait(guard, [this] { return stop_ || !steps_.empty(); });
-                if (stop_) return;
-                step = std::move(steps_.front());
-                steps_.pop_front();
+            if (!Next(step)) {
+                if (!port.WaitFor(std::chrono::milliseconds(1))) return;
+                continue;
             }
             if (!step) return;
             step(port);
@@ -73,10 +57,21 @@ protected:
     }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Step> steps_;
-    bool stop_ = false;
+    struct Script {
+        std::mutex mutex;
+        std::deque<Step> steps;
+    };
+
+    // Takes the next posted step; false when none is waiting.
+    bool Next(Step& step) const {
+        std::lock_guard<std::mutex> guard(script_->mutex);
+        if (script_->steps.empty()) return false;
+        step = std::move(script_->steps.front());
+        script_->steps.pop_front();
+        return true;
+    }
+
+    std::shared_ptr<Script> script_;
 };
 
 // A session of the service's final list, made as the client makes it.

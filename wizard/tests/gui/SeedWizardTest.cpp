@@ -21,6 +21,7 @@
 #include <QWizardPage>
 
 #include <atomic>
+#include <stdexcept>
 
 namespace {
 
@@ -32,15 +33,11 @@ const char kWelcomeText[] =
 class SeedWizardTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        wizard_ = std::make_unique<SeedWizard>(nullptr);
-        wizard_->SetWorkerFactoryForTesting([this](const SeedTimings&) {
-            auto worker = std::make_unique<ScriptedSeedThread>();
-            worker_ = worker.get();
-            // Queued to the GUI thread after the wizard's own connection, so
-            // the count rises once the wizard's slot has run.
-            QObject::connect(worker_, &SeedThread::ProgressChanged, qApp, [this] { ++updates_; },
-                             Qt::QueuedConnection);
-            return worker;
+        // The wizard makes its worker from this procedure on page 1; the test
+        // keeps a copy and posts the procedure's steps through it.
+        wizard_ = std::make_unique<SeedWizard>(nullptr, [this] {
+            ++proceduresMade_;
+            return SeedThread::Procedure(procedure_);
         });
         wizard_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard_.get()));
@@ -58,7 +55,12 @@ protected:
     void Continue() {
         QTest::mouseClick(Button(QWizard::NextButton), Qt::LeftButton);
         ASSERT_EQ(wizard_->currentId(), SeedWizard::kBackupPage);
+        ASSERT_EQ(proceduresMade_, 1);
+        worker_ = wizard_->GetWorker();
         ASSERT_NE(worker_, nullptr);
+        // Queued to the GUI thread after the wizard's own connection, so the
+        // count rises once the wizard's slot has run.
+        QObject::connect(worker_, &SeedThread::ProgressChanged, qApp, [this] { ++updates_; }, Qt::QueuedConnection);
     }
 
     // One pass of the backup loop; returns once the wizard has shown it.
@@ -67,17 +69,17 @@ protected:
         progress.programStatus = status;
         progress.currentPlugin = plugin;
         const int expected = updates_ + 1;
-        worker_->Post([=](SeedWorkerPort& port) { port.PublishPass(progress, changed, processed); });
+        procedure_.Post([=](SeedWorkerPort& port) { port.PublishPass(progress, changed, processed); });
         ASSERT_TRUE(WaitFor([&] { return updates_ == expected; }));
     }
 
     void FinishWith(bool succeeded, std::vector<SessionSpec> sessions = {}) {
-        worker_->Post([sessions](SeedWorkerPort& port) {
+        procedure_.Post([sessions](SeedWorkerPort& port) {
             SeedSessionMap map;
             for (const SessionSpec& spec : sessions) map[spec.id] = MakeSession(spec);
             port.SetSessions(std::move(map));
         });
-        worker_->Finish(succeeded);
+        procedure_.Finish(succeeded);
         ASSERT_TRUE(WaitFor([&] { return wizard_->currentId() == SeedWizard::kFinishPage; }));
     }
 
@@ -90,8 +92,10 @@ protected:
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(item).center());
     }
 
+    ScriptedProcedure procedure_;
+    int proceduresMade_ = 0;
     std::unique_ptr<SeedWizard> wizard_;
-    ScriptedSeedThread* worker_ = nullptr;
+    SeedThread* worker_ = nullptr;
     int updates_ = 0;
 };
 
@@ -179,7 +183,7 @@ TEST_F(SeedWizardTest, WindowCannotCloseWhileWorkerRuns) {
     EXPECT_TRUE(wizard_->isVisible());
     EXPECT_EQ(wizard_->currentId(), SeedWizard::kBackupPage);
 
-    worker_->Post([](SeedWorkerPort& port) { port.NotifyStarted(); });
+    procedure_.Post([](SeedWorkerPort& port) { port.NotifyStarted(); });
     QTest::qWait(50);
     EXPECT_FALSE(Enabled(QWizard::CancelButton));
     EXPECT_FALSE(Enabled(QWizard::NextButton));
@@ -201,6 +205,23 @@ TEST_F(SeedWizardTest, DestroyingTheWizardWaitsForTheWorker) {
     wizard_.reset();
     EXPECT_TRUE(worker.isNull());
     EXPECT_TRUE(*finished) << "the thread ended before its object was destroyed";
+}
+
+TEST_F(SeedWizardTest, WorkerThatCannotBeMadeEndsAsAFailedSeedLoad) {
+    EXPECT_THROW(SeedWizard(nullptr, SeedWizard::ProcedureFactory()), std::invalid_argument);
+
+    // The factory makes an empty procedure, which the worker refuses: the
+    // page must not wait for a worker that never reports, nor move on to
+    // the success texts.
+    wizard_ = std::make_unique<SeedWizard>(nullptr, [] { return SeedThread::Procedure(); });
+    wizard_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard_.get()));
+    QTest::mouseClick(Button(QWizard::NextButton), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return wizard_->currentId() == SeedWizard::kFinishPage; }));
+    EXPECT_EQ(wizard_->GetWorker(), nullptr);
+    EXPECT_EQ(wizard_->currentPage()->title().toStdString(), "Something Went Wrong");
+    QTest::mouseClick(Button(QWizard::FinishButton), Qt::LeftButton);
+    EXPECT_FALSE(wizard_->isVisible());
 }
 
 TEST_F(SeedWizardTest, ProgressPerStatusAndRemainingTimeFromTheFifteenthUpdate) {
@@ -254,7 +275,7 @@ TEST_F(SeedWizardTest, ProgressPerStatusAndRemainingTimeFromTheFifteenthUpdate) 
 
 TEST_F(SeedWizardTest, SuccessListsSessionsInIdOrderAndOpensTheirErrors) {
     Continue();
-    worker_->Post([](SeedWorkerPort& port) { port.NotifyStarted(); });
+    procedure_.Post([](SeedWorkerPort& port) { port.NotifyStarted(); });
     std::vector<std::pair<int, std::int64_t>> calls;
     wizard_->SetSessionErrorsSourceForTesting([&calls](int sessionId, std::int64_t limit) {
         calls.emplace_back(sessionId, limit);
