@@ -124,7 +124,7 @@ if(TAMBERLO_UNSHARE)
 endif()
 
 # tamberlo_tests(NAME SOURCES file... [DEPS target...] [TIMEOUT seconds]
-#                [COST seconds] [ISOLATED] [QT] [OWN_MAIN])
+#                [COST seconds] [ISOLATED] [QT] [OWN_MAIN] [LABEL label])
 # Builds the listed test files (relative to the calling folder, normally
 # tests/...) into one GoogleTest program and registers each test with CTest,
 # with a time-out (60 s unless given).
@@ -136,11 +136,17 @@ endif()
 #   made, the tests hold the resource lock "seed_processes" instead.
 # - QT: the program uses Qt's meta-object compiler and runs offscreen.
 # - OWN_MAIN: the sources bring their own main().
+# - LABEL: a CTest label of every test. "qt_threads" marks the programs whose
+#   threads are Qt's own (the wizard's GUI tests with their event loop, the
+#   shipped programs under X): Qt from Debian is not built with
+#   ThreadSanitizer, which cannot see Qt hand memory over between its own
+#   threads and reports other internals on every machine, so
+#   `scripts/test.sh --tsan` leaves these tests out.
 function(tamberlo_tests name)
   if(NOT TAMBERLO_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "ISOLATED;QT;OWN_MAIN" "TIMEOUT;COST" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "ISOLATED;QT;OWN_MAIN" "TIMEOUT;COST;LABEL" "SOURCES;DEPS" ${ARGN})
   _tamberlo_check_listed_at_end()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 60)
@@ -159,6 +165,9 @@ function(tamberlo_tests name)
   set(properties TIMEOUT ${ARG_TIMEOUT})
   if(ARG_COST)
     list(APPEND properties COST ${ARG_COST})
+  endif()
+  if(ARG_LABEL)
+    list(APPEND properties LABELS ${ARG_LABEL})
   endif()
   if(ARG_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
