@@ -3,9 +3,10 @@
 #
 # Each folder's CMakeLists.txt lists its sources by name. Platform files end
 # in "Linux.cpp" (a Windows build would list its "Windows.cpp" files by name
-# under if(WIN32)). A .cpp file in the folder (or in its tests/ folder) that
-# no list names stops the configuration, so that a file is never silently
-# left out of a build or a test run.
+# under if(WIN32)). At the end of a folder that calls any function below, a
+# .cpp file anywhere below the folder (its tests/ and their subfolders
+# included) that no target of the folder builds stops the configuration, so
+# that a file is never silently left out of a build or a test run.
 
 # Our own code gets the warnings; generated code does not.
 set(TAMBERLO_WARNINGS -Wall -Wextra)
@@ -15,56 +16,81 @@ set(TAMBERLO_WARNINGS -Wall -Wextra)
 # (wizard/ and launcher/ each place their own programs there).
 set(TAMBERLO_DISK_DIR ${CMAKE_BINARY_DIR}/disk)
 
-# Stops the configuration when a .cpp file of `folder` (not its subfolders)
-# is missing from `listed`. Files for another platform are not looked at.
-function(_tamberlo_require_listed folder listed what)
-  file(GLOB present CONFIGURE_DEPENDS ${folder}/*.cpp)
+# Runs _tamberlo_require_listed once at the end of the calling folder's
+# CMakeLists.txt, when every target of the folder is made.
+function(_tamberlo_check_listed_at_end)
+  get_property(scheduled DIRECTORY PROPERTY TAMBERLO_LISTING_CHECKED SET)
+  if(NOT scheduled)
+    set_property(DIRECTORY PROPERTY TAMBERLO_LISTING_CHECKED TRUE)
+    cmake_language(DEFER CALL _tamberlo_require_listed)
+  endif()
+endfunction()
+
+# Stops the configuration when a .cpp file below the current folder is a
+# source of none of the folder's targets. Not looked at: subfolders with a
+# CMakeLists.txt of their own (they are checked themselves), files for
+# another platform, and the tests/ folder when the tests are not built.
+function(_tamberlo_require_listed)
+  set(folder ${CMAKE_CURRENT_SOURCE_DIR})
+  file(GLOB_RECURSE present CONFIGURE_DEPENDS ${folder}/*.cpp)
   list(FILTER present EXCLUDE REGEX "Windows\\.cpp$")
-  set(absolute)
-  foreach(file ${listed})
-    get_filename_component(path ${file} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-    list(APPEND absolute ${path})
+  file(GLOB_RECURSE own_lists CONFIGURE_DEPENDS ${folder}/*/CMakeLists.txt)
+  set(skipped)
+  foreach(list_file ${own_lists})
+    get_filename_component(subfolder ${list_file} DIRECTORY)
+    file(RELATIVE_PATH subfolder ${folder} ${subfolder})
+    list(APPEND skipped "${subfolder}/")
   endforeach()
+  if(NOT TAMBERLO_TESTS)
+    list(APPEND skipped "tests/")
+  endif()
+
+  set(listed)
+  get_property(targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(sources ${target} SOURCES)
+    if(NOT sources)
+      continue()
+    endif()
+    foreach(source ${sources})
+      get_filename_component(path ${source} ABSOLUTE BASE_DIR ${folder})
+      list(APPEND listed ${path})
+    endforeach()
+  endforeach()
+
+  set(unlisted)
   foreach(file ${present})
-    if(NOT file IN_LIST absolute)
+    if(file IN_LIST listed)
+      continue()
+    endif()
+    file(RELATIVE_PATH relative ${folder} ${file})
+    set(counted TRUE)
+    foreach(prefix ${skipped})
+      string(FIND "${relative}" "${prefix}" at)
+      if(at EQUAL 0)
+        set(counted FALSE)
+        break()
+      endif()
+    endforeach()
+    if(counted)
       file(RELATIVE_PATH shown ${PROJECT_SOURCE_DIR} ${file})
-      message(FATAL_ERROR "${shown} is in no source list: add it to ${what} in "
-                          "${CMAKE_CURRENT_SOURCE_DIR}/CMakeLists.txt")
+      string(APPEND unlisted "\n  ${shown}")
     endif()
   endforeach()
+  if(unlisted)
+    file(RELATIVE_PATH shown ${PROJECT_SOURCE_DIR} ${folder}/CMakeLists.txt)
+    message(FATAL_ERROR "No target of ${shown} builds these files: add each one to the SOURCES of "
+                        "the target it belongs to, or remove it:${unlisted}")
+  endif()
 endfunction()
 
-# tamberlo_check_listed(file...)
-# For a folder whose targets are written out by hand (the test support's
-# programs and rigs): stops the configuration when a .cpp file of the
-# calling folder is not among `file...`.
-function(tamberlo_check_listed)
-  _tamberlo_require_listed(${CMAKE_CURRENT_SOURCE_DIR} "${ARGN}" "tamberlo_check_listed")
-endfunction()
-
-# Sources given without SOURCES: the calling folder's files by pattern. Kept
-# only so that a folder not yet converted still builds; it warns.
-function(_tamberlo_unlisted_sources out pattern caller)
-  message(AUTHOR_WARNING "${caller} in ${CMAKE_CURRENT_SOURCE_DIR} without SOURCES: "
-                         "the files are found by pattern; list them with SOURCES instead.")
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${pattern})
-  list(FILTER sources EXCLUDE REGEX "Windows\\.cpp$")
-  set(${out} ${sources} PARENT_SCOPE)
-endfunction()
-
-# tamberlo_library(NAME SOURCES file... [ELSEWHERE file...] [DEPS target...])
+# tamberlo_library(NAME SOURCES file... [DEPS target...])
 # Builds the listed .cpp files (relative to the calling folder) into a static
 # library. An empty SOURCES list makes a header-only library (a folder whose
-# code is still to come). ELSEWHERE names the folder's .cpp files that the
-# CMakeLists.txt builds into other targets (programs with a main).
+# code is still to come).
 function(tamberlo_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;ELSEWHERE;DEPS" ${ARGN})
-  if(NOT "SOURCES" IN_LIST ARGN)
-    _tamberlo_unlisted_sources(ARG_SOURCES "*.cpp" "tamberlo_library(${name})")
-  else()
-    _tamberlo_require_listed(${CMAKE_CURRENT_SOURCE_DIR} "${ARG_SOURCES};${ARG_ELSEWHERE}"
-                             "tamberlo_library(${name} SOURCES or ELSEWHERE)")
-  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  _tamberlo_check_listed_at_end()
   if(NOT ARG_SOURCES)
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -97,36 +123,33 @@ if(TAMBERLO_UNSHARE)
   endforeach()
 endif()
 
-# tamberlo_tests(NAME SOURCES file... [ELSEWHERE file...] [DEPS target...]
-#                [TIMEOUT seconds] [COST seconds] [ISOLATED] [LOCK name] [QT]
-#                [OWN_MAIN] [ENVIRONMENT var=value...])
+# tamberlo_tests(NAME SOURCES file... [DEPS target...] [TIMEOUT seconds]
+#                [COST seconds] [ISOLATED] [QT] [OWN_MAIN] [LABEL label])
 # Builds the listed test files (relative to the calling folder, normally
 # tests/...) into one GoogleTest program and registers each test with CTest,
-# with a time-out (60 s unless given). ELSEWHERE names the tests/ folder's
-# .cpp files that are built into other targets (helper programs).
+# with a time-out (60 s unless given).
 # - COST: how long each test is expected to run; CTest starts the costliest
 #   first, so that a long test does not begin at the end of a parallel run
 #   (a fresh build has no timings of earlier runs).
 # - ISOLATED: every test runs in a PID namespace of its own (see
 #   TAMBERLO_ISOLATION above) and needs no lock; where no namespace can be
 #   made, the tests hold the resource lock "seed_processes" instead.
-# - LOCK: every test holds this resource lock (only where each test of the
-#   program needs one).
 # - QT: the program uses Qt's meta-object compiler and runs offscreen.
 # - OWN_MAIN: the sources bring their own main().
+# - LABEL: a CTest label of every test. "qt_threads" marks the programs whose
+#   threads are Qt's own (the wizard's GUI tests with their event loop, the
+#   shipped programs under X): Qt from Debian is not built with
+#   ThreadSanitizer, which cannot see Qt hand memory over between its own
+#   threads and reports other internals on every machine, so
+#   `scripts/test.sh --tsan` leaves these tests out.
 function(tamberlo_tests name)
   if(NOT TAMBERLO_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "ISOLATED;QT;OWN_MAIN" "TIMEOUT;COST;LOCK" "SOURCES;ELSEWHERE;DEPS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "ISOLATED;QT;OWN_MAIN" "TIMEOUT;COST;LABEL" "SOURCES;DEPS" ${ARGN})
+  _tamberlo_check_listed_at_end()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 60)
-  endif()
-  if(NOT "SOURCES" IN_LIST ARGN)
-    _tamberlo_unlisted_sources(ARG_SOURCES "tests/*.cpp" "tamberlo_tests(${name})")
-  else()
-    _tamberlo_require_listed(${CMAKE_CURRENT_SOURCE_DIR}/tests "${ARG_SOURCES};${ARG_ELSEWHERE}"
-                             "tamberlo_tests(${name} SOURCES or ELSEWHERE)")
   endif()
   if(NOT ARG_SOURCES)
     return()
@@ -143,26 +166,21 @@ function(tamberlo_tests name)
   if(ARG_COST)
     list(APPEND properties COST ${ARG_COST})
   endif()
-  set(environment ${ARG_ENVIRONMENT})
+  if(ARG_LABEL)
+    list(APPEND properties LABELS ${ARG_LABEL})
+  endif()
   if(ARG_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
-    list(APPEND environment "QT_QPA_PLATFORM=offscreen")
+    list(APPEND properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
-  if(environment)
-    list(APPEND properties ENVIRONMENT "${environment}")
-  endif()
-  set(lock ${ARG_LOCK})
   if(ARG_ISOLATED)
     if(TAMBERLO_ISOLATION)
       # gtest_discover_tests starts the program (discovery and each test)
       # through the target's emulator: here, the namespace.
       set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${TAMBERLO_ISOLATION}")
-    elseif(NOT lock)
-      set(lock seed_processes)
+    else()
+      list(APPEND properties RESOURCE_LOCK seed_processes)
     endif()
-  endif()
-  if(lock)
-    list(APPEND properties RESOURCE_LOCK ${lock})
   endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
@@ -176,6 +194,7 @@ endfunction()
 # on it.
 function(tamberlo_program name)
   cmake_parse_arguments(ARG "QT" "OUTPUT_NAME" "SOURCES;DEPS" ${ARGN})
+  _tamberlo_check_listed_at_end()
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${TAMBERLO_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
@@ -195,6 +214,7 @@ endfunction()
 # tests are not built.
 function(tamberlo_test_program name)
   cmake_parse_arguments(ARG "" "FOR;DEFINE" "SOURCES;DEPS" ${ARGN})
+  _tamberlo_check_listed_at_end()
   if(NOT TARGET ${ARG_FOR})
     return()
   endif()

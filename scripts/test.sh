@@ -5,9 +5,10 @@
 #   bash scripts/test.sh          the build CI runs (build/test, or
 #                                 $TAMBERLO_TEST_BUILD), then the extra steps
 #                                 of scripts/test.d
-#   bash scripts/test.sh --tsan   the same tests under ThreadSanitizer, in a
+#   bash scripts/test.sh --tsan   the tests under ThreadSanitizer, in a
 #                                 build of its own (build/tsan, or
-#                                 $TAMBERLO_TSAN_BUILD); no extra steps
+#                                 $TAMBERLO_TSAN_BUILD), but for those whose
+#                                 threads are Qt's own; no extra steps
 #
 # TAMBERLO_JOBS sets how many compilers and tests run at once (default: one
 # per processor).
@@ -37,13 +38,26 @@ cmake --build "$build" -j "$jobs"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-# A race fails the test that shows it.
-# Qt's own internals, which the tool cannot see into, are suppressed.
+# A race fails the test that shows it. The few reports of Qt's hand-over
+# between its own threads that the tool cannot see are suppressed by name
+# (scripts/tsan-suppressions.txt says which test shows each).
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan-suppressions.txt}"
 export QT_QPA_PLATFORM=offscreen
 log="$build/ctest-summary.log"
 status=0
-ctest --test-dir "$build" --output-on-failure -j "$jobs" | tee "$log" || status=$?
+# Under ThreadSanitizer the tests whose threads are Qt's own (label
+# qt_threads: the wizard's GUI tests with their event loop, the shipped
+# programs under X) are left out: Qt from Debian is not built with the tool,
+# which reports Qt's own hand-over between those threads, naming other Qt
+# internals on every machine. What crosses our own threads (the worker's
+# hand-over to the GUI thread, the procedure, the RPC server and channel,
+# the files) stays in the run.
+qt_label=qt_threads
+selection=()
+if [ "$tsan" -eq 1 ]; then
+  selection=(-LE "^${qt_label}\$")
+fi
+ctest --test-dir "$build" --output-on-failure -j "$jobs" "${selection[@]}" | tee "$log" || status=$?
 
 # Extra steps that folders add (fuzzing smoke runs and the like), for the
 # build CI runs.
@@ -60,6 +74,11 @@ summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$l
 if [ -n "$summary" ]; then
   failed=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$summary")
   total=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$summary")
+  if [ "$tsan" -eq 1 ]; then
+    left_out=$(ctest --test-dir "$build" -N -L "^${qt_label}\$" | sed -n -E 's/^Total Tests: ([0-9]+).*/\1/p')
+    echo "left out under ThreadSanitizer: ${left_out:-0} tests whose threads are Qt's own" \
+         "(label $qt_label; Qt from Debian is not built with the tool)"
+  fi
   echo "tests: $((total - failed)) passed, $failed failed"
 fi
 exit "$status"
