@@ -1,15 +1,16 @@
 #pragma once
-// A machine for the seed-load procedure's logic tests, in the test's own
-// process: real files in a temporary folder (the client folder with
-// config.ini and its branding file, a disk folder with its
-// "Backup.Branding.config"), the backup-service double served on a thread
-// of the test process on a loopback port (InProcessService), and a test
-// environment (TestSeedEnvironment) that hands the procedure a made-up table
-// of processes instead of the machine's: the program itself in the disk
-// folder and stand-ins of the client's processes and of the service, none of
-// them real. Killing the service's entry ends the running instance and
-// starts the next under a new id, as the double's supervisor does. Nothing here kills a real process, so tests that use it need neither
-// a lock nor a PID namespace.
+// A machine for the logic tests of the seed-load procedure and the
+// launcher, in the test's own process: real files in a temporary folder (the
+// client folder with config.ini and its branding file, a disk folder with
+// its "Backup.Branding.config"), the backup-service double served on a
+// thread of the test process on a loopback port (InProcessService), and a
+// test environment (TestSeedEnvironment) that hands the program a made-up
+// table of processes instead of the machine's: the program itself in the
+// disk folder and stand-ins of the client's processes and of the service,
+// none of them real. Killing the service's entry ends the running instance
+// and starts the next under a new id, as the double's supervisor does.
+// Nothing here kills a real process, so tests that use it need neither a
+// lock nor a PID namespace.
 //
 // Run() performs the procedure on the calling thread through a port that
 // records what the GUI would see, in the lines the seed driver prints, and
