@@ -57,17 +57,36 @@ selection=()
 if [ "$tsan" -eq 1 ]; then
   selection=(-LE "^${qt_label}\$")
 fi
-ctest --test-dir "$build" --output-on-failure -j "$jobs" "${selection[@]}" | tee "$log" || status=$?
 
 # Extra steps that folders add (fuzzing smoke runs and the like), for the
-# build CI runs.
+# build CI runs. Each step is called twice: `STEP BUILD prepare` (its own
+# build) starts now, beside the tests, at the lowest priority, so it takes
+# only the processors that the tests leave idle (the end-to-end tests mostly
+# wait); `STEP BUILD run` follows the tests.
+steps=()
+prepared=()
 if [ "$tsan" -eq 0 ]; then
   for step in "$root"/scripts/test.d/*.sh; do
     [ -e "$step" ] || continue
-    echo "== $(basename "$step")"
-    bash "$step" "$build" || status=$?
+    steps+=("$step")
+    nice -n 19 bash "$step" "$build" prepare >"$build/$(basename "$step" .sh)-prepare.log" 2>&1 &
+    prepared+=("$!")
   done
 fi
+
+ctest --test-dir "$build" --output-on-failure -j "$jobs" "${selection[@]}" | tee "$log" || status=$?
+
+for i in "${!steps[@]}"; do
+  step="${steps[$i]}"
+  echo "== $(basename "$step")"
+  if ! wait "${prepared[$i]}"; then
+    cat "$build/$(basename "$step" .sh)-prepare.log" >&2
+    echo "$(basename "$step"): its build failed" >&2
+    status=1
+    continue
+  fi
+  bash "$step" "$build" run || status=$?
+done
 
 # The closing line: the CTest counts, after everything else has run.
 summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)

@@ -2,16 +2,27 @@
 # Builds the RPC frame-reader fuzz targets with clang (libFuzzer, ASan, UBSan)
 # in a build folder of their own beside the test build, and runs each for a
 # few seconds from its seed corpus. Fails when a target crashes.
-# Usage: fuzz.sh BUILD_FOLDER
+# Usage: fuzz.sh BUILD_FOLDER [prepare|run]
+#   prepare  only builds the targets; run  only runs them (built before);
+#   neither  both, in that order.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-build="${1:?usage: fuzz.sh BUILD_FOLDER}"
+build="${1:?usage: fuzz.sh BUILD_FOLDER [prepare|run]}"
+phase="${2:-all}"
 fuzz_build="${build%/}-fuzz"
 seconds="${TAMBERLO_FUZZ_SECONDS:-5}"
 
-cmake -S "$root/fuzz" -B "$fuzz_build" -G Ninja \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$fuzz_build"
+case "$phase" in
+  prepare|run|all) ;;
+  *) echo "usage: $0 BUILD_FOLDER [prepare|run]" >&2; exit 2 ;;
+esac
+
+if [ "$phase" != run ]; then
+  cmake -S "$root/fuzz" -B "$fuzz_build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  cmake --build "$fuzz_build"
+fi
+[ "$phase" != prepare ] || exit 0
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
