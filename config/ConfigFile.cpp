@@ -175,6 +175,11 @@ void ConfigFile::LoadSection(const std::string& section, SettingsStore& store, c
                              SettingsStore* plainValues) {
     IniDocument document(path.empty() ? GetDefaultPath() : path);
     if (!document.Read()) return;
+    LoadSection(document, section, store, plainValues);
+}
+
+void ConfigFile::LoadSection(const IniDocument& document, const std::string& section, SettingsStore& store,
+                             SettingsStore* plainValues) {
     for (int i = 0; i < document.KeyCount(section); ++i) {
         std::string key = document.KeyName(section, i);
         bool wasEncrypted = true;
@@ -185,8 +190,14 @@ void ConfigFile::LoadSection(const std::string& section, SettingsStore& store, c
     }
 }
 
-bool ConfigFile::WriteValues(const std::vector<Change>& changes, const std::string& path) {
+bool ConfigFile::WriteValues(const std::vector<Change>& changes, const std::string& path,
+                             const ConfigWriteOptions& options) {
     if (changes.empty()) return true;
+    return UpdateValues([&changes](const IniDocument&) { return changes; }, path, options);
+}
+
+bool ConfigFile::UpdateValues(const ChangeMaker& makeChanges, const std::string& path,
+                              const ConfigWriteOptions& options) {
     const std::string file = path.empty() ? GetDefaultPath() : path;
     MakeLogRecord(LogLevelDebug) << "[ConfigFile] " << "Config file path: '" << file << "'";
 
@@ -194,16 +205,25 @@ bool ConfigFile::WriteValues(const std::vector<Change>& changes, const std::stri
     // the file before it could be replaced; the warnings are given once.
     bool readFailed = false;
     bool readWhole = true;
+    bool missing = false;
+    bool nothingToWrite = false;
     const FileChange change = [&](const FileReadResult& read, const std::string& current, std::string& replacement,
                                   std::string& error) {
+        readWhole = true;
+        missing = false;
+        nothingToWrite = false;
         IniDocument document(file);
         if (!document.Read(read, current)) {
             if (!readFailed) MakeLogRecord(LogLevelWarning) << "[ConfigFile] " << "Failed to read config file.";
             readFailed = true;
             // Writing back only what was read would drop the rest of the file.
             readWhole = document.ReadWhole();
-            if (!readWhole) return false;
+            missing = document.GetReadStatus() == IniReadStatus::Missing;
+            if (!readWhole || (missing && options.requireFile)) return false;
         }
+        const std::vector<Change> changes = makeChanges(document);
+        nothingToWrite = changes.empty();
+        if (nothingToWrite) return false;
         for (std::size_t i = 0; i < changes.size(); ++i) {
             if (i > 0 && !ReadBackAsWritten(document, error)) return false;
             SetValue(document, changes[i].section, changes[i].key, changes[i].value);
@@ -213,13 +233,19 @@ bool ConfigFile::WriteValues(const std::vector<Change>& changes, const std::stri
         return formatted;
     };
 
-    AtomicWriteOptions options;
-    options.secret = true;  // a new config.ini receives enciphered credentials
+    AtomicWriteOptions atomic;
+    atomic.secret = true;  // a new config.ini receives enciphered credentials
+    atomic.beforeReplaceForTesting = options.beforeReplaceForTesting;
     std::string error;
-    if (!UpdateFileAtomically(file, change, options, &error)) {
+    if (!UpdateFileAtomically(file, change, atomic, &error)) {
+        if (nothingToWrite) return true;
         if (!readWhole) {
             MakeLogRecord(LogLevelWarning)
                 << "[ConfigFile] " << "The config file was not read whole; it is left unchanged.";
+            return false;
+        }
+        if (missing && options.requireFile) {
+            MakeLogRecord(LogLevelWarning) << "[ConfigFile] " << "The config file is missing; it is not created.";
             return false;
         }
         MakeLogRecord(LogLevelWarning) << "[ConfigFile] " << "Failed to write config file.";

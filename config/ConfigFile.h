@@ -16,10 +16,20 @@
 
 #include "config/SettingsStore.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
 class IniDocument;
+
+// How a write of config.ini treats the file it finds.
+struct ConfigWriteOptions {
+    // A file that is missing is not created: the write fails (a file that
+    // was not read whole is never written either way).
+    bool requireFile = false;
+    // AtomicWriteOptions::beforeReplaceForTesting of every try.
+    std::function<void()> beforeReplaceForTesting;
+};
 
 class ConfigFile {
 public:
@@ -64,6 +74,10 @@ public:
     // holds no section, contributes nothing. An empty path means the default.
     static void LoadSection(const std::string& section, SettingsStore& store, const std::string& path,
                             SettingsStore* plainValues = nullptr);
+    // The same from a document already read (what it holds, however its
+    // read ended).
+    static void LoadSection(const IniDocument& document, const std::string& section, SettingsStore& store,
+                            SettingsStore* plainValues = nullptr);
 
     // One value for WriteValues to store.
     struct Change {
@@ -86,9 +100,24 @@ public:
     // Failures (among them a value holding a line feed, and a file that was
     // not read whole) are logged as warnings ("[ConfigFile] ...") and reported
     // by the result only. A missing file is created (mode 0600: it holds
-    // enciphered secrets). An empty list writes nothing and succeeds. An empty
-    // path means the default.
-    static bool WriteValues(const std::vector<Change>& changes, const std::string& path);
+    // enciphered secrets) unless the options require the file. An empty list
+    // writes nothing and succeeds. An empty path means the default.
+    static bool WriteValues(const std::vector<Change>& changes, const std::string& path,
+                            const ConfigWriteOptions& options = ConfigWriteOptions());
+
+    // Makes the values to write from the file as it stands: `current` is the
+    // document read whole with the lock held (empty for a missing file).
+    using ChangeMaker = std::function<std::vector<Change>(const IniDocument& current)>;
+
+    // WriteValues with values made from what the file holds when it is read
+    // under the lock, and made again from what it then holds whenever
+    // another program changed it before the replacement, so that a value
+    // taken from the file and written back is never one that another
+    // program has replaced meanwhile (but for a write in the instant between
+    // the last check and the rename, see foundation/AtomicFile.h). An empty
+    // list writes nothing and succeeds.
+    static bool UpdateValues(const ChangeMaker& makeChanges, const std::string& path,
+                             const ConfigWriteOptions& options = ConfigWriteOptions());
 
     // WriteValues with one value.
     static bool WriteValue(const std::string& section, const std::string& key, const std::string& value,

@@ -4,6 +4,7 @@
 
 #include "config/SettingsStore.h"
 
+#include <functional>
 #include <string>
 
 // A settings file.
@@ -38,9 +39,29 @@ public:
     // account of the file.
     void Save(const SettingsStore& store) override;
 
+    // Load, `edit`, Save in one read-modify-write of the file under its lock
+    // (ConfigFile::UpdateValues): the store that `edit` changes holds what
+    // the file holds at that moment, and when another program changes the
+    // file before it is replaced, a new store is loaded from what it then
+    // holds and edited again (`edit` may run more than once). What is
+    // written back is what Save writes of the edited store: every placed
+    // group 1 setting that the file holds, in the form Save gives it
+    // (enciphered, normalised), and the edited ones. False, with the file as
+    // it was and a warning logged, when the file is missing (an update
+    // never creates one), was not read whole, or could not be written.
+    // Exceptions of `edit` pass to the caller, with the file untouched.
+    bool Update(const std::function<void(SettingsStore& store)>& edit);
+
     const std::string& GetPath() const { return path_; }
+
+    // Runs in every write of the file by this object, after the new bytes
+    // are in their temporary file and before the check that the file is
+    // still what was read: tests change the file there as another program
+    // would.
+    void SetBeforeReplaceForTesting(std::function<void()> hook) { beforeReplace_ = std::move(hook); }
 
 private:
     std::string path_;
     bool rewritePlainValues_;
+    std::function<void()> beforeReplace_;
 };

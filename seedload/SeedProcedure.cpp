@@ -200,6 +200,7 @@ void SeedProcedure::LoadConfig() {
     configPath_ = JoinPath(clientDirectory_, kConfigFileName);
     brandingPath_ = JoinPath(clientDirectory_, kBrandingFileName);
     config_ = std::make_unique<ConfigFileSettings>(configPath_, false);
+    config_->SetBeforeReplaceForTesting(beforeConfigReplaced_);
     settings_ = config_->Load();
     if (!GetOwnDirectory(ownDirectory_, environment_)) throw Exception("Own directory is not found", kErrorGeneral);
 }
@@ -223,23 +224,32 @@ void SeedProcedure::CopySettingsFiles() {
 
 void SeedProcedure::PatchConfig() {
     LogStep("Patch config");
-    // The patch starts from config.ini as it stands now, not as "Load
-    // config" read it: the connection and the version read in between may
-    // each take the client's whole time-out, and a value that another
-    // program stored meanwhile must stay. Only the patched keys change.
-    SettingsStore settings = config_->Load();
     std::map<std::string, std::string> patched;
     if (oldClient_) {
         patched[SettingKeys::Protocol] = kProtocolFileSystem;
         patched[SettingKeys::Server] = JoinPath(ownDirectory_, user_);
-        settings.GetForWrite(SettingKeys::Protocol).SetString(patched[SettingKeys::Protocol]);
-        settings.GetForWrite(SettingKeys::Server).SetString(patched[SettingKeys::Server]);
     }
-    settings.GetForWrite(SettingKeys::SeedingMode).SetInt(kSeedingModeOn);
-    settings.GetForWrite(SettingKeys::SeedingPath).SetString(ownDirectory_);
     patched[SettingKeys::SeedingMode] = std::to_string(kSeedingModeOn);
     patched[SettingKeys::SeedingPath] = ownDirectory_;
-    config_->Save(settings);
+    // One read-modify-write of config.ini under its lock, from the file as
+    // it stands then, not as "Load config" read it (the connection and the
+    // version read in between may each take the client's whole time-out):
+    // every placed setting the file holds is written back as it reads (the
+    // client's secrets enciphered, flags normalised), with the patched keys
+    // set on top; a file that another program changes before the
+    // replacement is patched again from what it then holds, so no value
+    // that another program stored goes back. A config.ini that is gone or
+    // cannot be read whole is left alone: the seed load fails before the
+    // service is restarted.
+    const bool written = config_->Update([this, &patched](SettingsStore& settings) {
+        if (oldClient_) {
+            settings.GetForWrite(SettingKeys::Protocol).SetString(patched[SettingKeys::Protocol]);
+            settings.GetForWrite(SettingKeys::Server).SetString(patched[SettingKeys::Server]);
+        }
+        settings.GetForWrite(SettingKeys::SeedingMode).SetInt(kSeedingModeOn);
+        settings.GetForWrite(SettingKeys::SeedingPath).SetString(ownDirectory_);
+    });
+    if (!written) throw Exception("Unable to patch config", kErrorGeneral);
     VerifyPatchedConfig(configPath_, patched);
     if (oldClient_) {
         BrandingConfig branding(BrandingStrictness::kLenient, brandingPath_);

@@ -31,6 +31,7 @@
 #include "seedload/SeedWorkerPort.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -53,6 +54,12 @@ public:
     // Notifies the start, performs the procedure, logs a failure, notifies
     // the outcome and returns it. Lets no exception out.
     bool Run();
+
+    // Runs in every write of the client's config.ini, after the new bytes
+    // are in their temporary file and before the check that the file is
+    // still what was read: tests change the file there as another program
+    // would (ConfigFileSettings::SetBeforeReplaceForTesting).
+    void SetBeforeConfigReplacedForTesting(std::function<void()> hook) { beforeConfigReplaced_ = std::move(hook); }
 
 private:
     // The steps of Perform, in order, each one logged step (or a few) of
@@ -85,6 +92,7 @@ private:
     SeedWorkerPort& worker_;
     SeedEnvironment& environment_;
     const SeedTimings timings_;
+    std::function<void()> beforeConfigReplaced_;
     std::shared_ptr<BackupApi::IBackupClient> client_;
     BackupApi::BackupProgress progress_;
 

@@ -422,9 +422,50 @@ TEST_F(ConfigFileTest, ForeignCipherTextIsNotEncipheredTwice) {
     EXPECT_EQ("new", ConfigFile::DecryptValue(Stored(path_, "General", "Password")));
 }
 
+// An update writes back what the file holds when it is read under the lock,
+// in the form a save gives it, and the edited values. When another program
+// changes the file before the replacement, the update starts again from
+// what the file then holds: that program's value stays.
+TEST_F(ConfigFileTest, UpdateEditsWhatTheFileHoldsWhenItIsReplaced) {
+    WriteFile(path_,
+              "[General]\r\nUser=Alice\r\nInstallationId=ab-12\r\nSeedingMode=0\r\n"
+              "[ClientOwn]\r\nHidden=1\r\n");
+    ConfigFileSettings settings(path_, false);
+    int tries = 0;
+    settings.SetBeforeReplaceForTesting([&] {
+        if (++tries == 1) {
+            WriteFile(path_,
+                      "[General]\r\nUser=Alice\r\nInstallationId=cd-34\r\nSeedingMode=0\r\n"
+                      "[ClientOwn]\r\nHidden=1\r\n");
+        }
+    });
+    int edits = 0;
+    ReplacementCounter replacements(folder_.String(), "config.ini");
+
+    ASSERT_TRUE(settings.Update([&](SettingsStore& store) {
+        ++edits;
+        store.GetForWrite("SeedingMode").SetInt(1);
+    }));
+
+    EXPECT_EQ(2, tries);
+    EXPECT_EQ(2, edits);
+    EXPECT_EQ(1, replacements.Count());
+    const std::string userCipher = Stored(path_, "General", "User");
+    EXPECT_EQ("Alice", ConfigFile::DecryptValue(userCipher));
+    EXPECT_EQ("[General]\r\nUser=" + userCipher + "\r\nInstallationId=cd-34\r\nSeedingMode=1\r\n\r\n"
+              "[ClientOwn]\r\nHidden=1\r\n\r\n",
+              ReadFile(path_));
+}
+
 TEST_F(ConfigFileTest, MissingFileLoadsEmptyAndSaveCreatesAPrivateFile) {
     ConfigFileSettings settings(path_, false);
     EXPECT_TRUE(settings.Load().GetEntries().empty());
+    // An update changes a file; it never makes one.
+    EXPECT_FALSE(settings.Update([](SettingsStore& store) { store.GetForWrite("SeedingMode").SetInt(1); }));
+    EXPECT_FALSE(fs::exists(path_));
+    EXPECT_EQ((std::vector<std::string>{"[ConfigFile] Failed to read config file.",
+                                        "[ConfigFile] The config file is missing; it is not created."}),
+              log_.At(LogLevelWarning));
 
     SettingsStore store;
     store.GetForWrite("Password").SetString("pw");
@@ -468,6 +509,7 @@ TEST_P(ConfigFileDamagedTest, LoadsNothingAndStaysByteIdentical) {
     changed.GetForWrite("Password").SetString("pw");
     settings.Save(changed);
     EXPECT_FALSE(ConfigFile::WriteValue("General", "SeedingPath", "/x", path_));
+    EXPECT_FALSE(settings.Update([](SettingsStore& store) { store.GetForWrite("SeedingMode").SetInt(1); }));
     ::testing::internal::GetCapturedStdout();
 
     EXPECT_TRUE(store.GetEntries().empty());

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -192,6 +193,43 @@ TEST(SeedProcedureTest, PatchKeepsWhatAnotherProgramStoredSinceTheLoad) {
     EXPECT_EQ(patched.Get("SeedingMode").AsString(), "1");
     EXPECT_EQ(patched.Get("SeedingPath").AsString(), machine.DiskDir());
     EXPECT_EQ(After(testsupport::ReadFile(machine.ClientConfigPath()), "[Logging]"), kOtherSections);
+}
+
+// Replaces one line of the client's config.ini, as another program that
+// stores a value would.
+void ReplaceLine(const ScriptedMachine& machine, const std::string& line, const std::string& replacement) {
+    std::string config = testsupport::ReadFile(machine.ClientConfigPath());
+    const std::string::size_type at = config.find(line);
+    ASSERT_NE(at, std::string::npos) << line;
+    config.replace(at, line.size(), replacement);
+    testsupport::WriteFile(machine.ClientConfigPath(), config);
+}
+
+TEST(SeedProcedureTest, PatchKeepsWhatAnotherProgramStoresWhileItWritesTheFile) {
+    MachineSetup setup = NewClientSetup();
+    ScriptedMachine machine(setup);
+    // Another program stores a value after the patch has read config.ini
+    // and before its new file replaces the old one.
+    int tries = 0;
+    machine.SetBeforeConfigReplaced([&] {
+        if (++tries == 1) ReplaceLine(machine, "InstallationId=ab-12", "InstallationId=cd-34");
+    });
+
+    const ScriptedRun run = machine.Run(seedrig::ScaledTimings());
+    ASSERT_TRUE(run.succeeded) << testing::PrintToString(run.log);
+    EXPECT_EQ(tries, 2);  // patched again on what the file then held
+
+    SettingsStore patched = LoadConfig(machine.ClientConfigPath());
+    EXPECT_EQ(patched.Get("InstallationId").AsString(), "cd-34");
+    EXPECT_EQ(patched.Get("User").AsString(), "Alice");
+    EXPECT_EQ(patched.Get("Password").AsString(), kPassword);
+    EXPECT_EQ(patched.Get("SeedingMode").AsString(), "1");
+    EXPECT_EQ(patched.Get("SeedingPath").AsString(), machine.DiskDir());
+    // The client's plain credentials are written back enciphered.
+    const std::string config = testsupport::ReadFile(machine.ClientConfigPath());
+    EXPECT_EQ(config.find("User=Alice"), std::string::npos) << config;
+    EXPECT_EQ(config.find(kPassword), std::string::npos) << config;
+    EXPECT_EQ(After(config, "[Logging]"), kOtherSections);
 }
 
 TEST(SeedProcedureTest, OldClientKeepsOfflineCopiesAndMovesItsSchedules) {
@@ -376,17 +414,52 @@ TEST(SeedProcedureTest, OldClientWithoutBrandingFileLeavesNoCopies) {
 }
 
 TEST(SeedProcedureTest, ConfigThatCannotBePatchedNeverRestartsTheService) {
-    MachineSetup setup = NewClientSetup();
-    // The program runs from a folder whose name holds a line feed: the
-    // config layer refuses to write such a seeding path, so the patch is
-    // incomplete and the service must not be restarted on it.
-    setup.diskFolderName = "disk\nname";
-    ScriptedMachine machine(setup);
+    struct Case {
+        const char* name;
+        std::string diskFolderName;
+        // What becomes of config.ini while the procedure connects.
+        std::function<void(const ScriptedMachine&)> meanwhile;
+    };
+    const Case cases[] = {
+        // The program runs from a folder whose name holds a line feed: the
+        // config layer refuses to write such a seeding path.
+        {"LineFeedInTheSeedingPath", "disk\nname", nullptr},
+        // Written anew, config.ini would hold the patched keys alone: no
+        // user, password or installation of the client.
+        {"ConfigGone", "disk", [](const ScriptedMachine& machine) { fs::remove(machine.ClientConfigPath()); }},
+        // Not read whole: writing back what was read would drop the rest.
+        {"ConfigNotReadWhole", "disk",
+         [](const ScriptedMachine& machine) {
+             testsupport::WriteFile(machine.ClientConfigPath(), "\xEF\xBB\xBF" + DefaultConfig());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MachineSetup setup = NewClientSetup();
+        setup.diskFolderName = c.diskFolderName;
+        ScriptedMachine machine(setup);
+        bool connected = false;
+        bool existed = false;
+        std::string atThePatch;
+        std::set<std::string> filesAtThePatch;
+        machine.Environment().SetBeforeNewClient([&] {
+            if (connected) return;
+            connected = true;
+            if (c.meanwhile) c.meanwhile(machine);
+            existed = fs::exists(machine.ClientConfigPath());
+            atThePatch = testsupport::ReadFile(machine.ClientConfigPath());
+            filesAtThePatch = FilesIn(machine.ClientDir());
+        });
 
-    const ScriptedRun run = machine.Run(seedrig::ScaledTimings());
-    ExpectFailure(run, "Failed to perform seed load: Unable to patch config (101)");
-    EXPECT_EQ(CallsOf(machine, true), (Methods{"Authorize", "TakeControl", "EnumerateSettings"}));
-    EXPECT_TRUE(LoadConfig(machine.ClientConfigPath()).Get("SeedingPath").IsEmpty());
+        const ScriptedRun run = machine.Run(seedrig::ScaledTimings());
+        ExpectFailure(run, "Failed to perform seed load: Unable to patch config (101)");
+        // The service was not told to shut down; config.ini is as the patch
+        // found it (or still gone), and nothing else was left in the folder.
+        EXPECT_EQ(CallsOf(machine, true), (Methods{"Authorize", "TakeControl", "EnumerateSettings"}));
+        EXPECT_EQ(fs::exists(machine.ClientConfigPath()), existed);
+        EXPECT_EQ(testsupport::ReadFile(machine.ClientConfigPath()), atThePatch);
+        EXPECT_EQ(FilesIn(machine.ClientDir()), filesAtThePatch);
+    }
 }
 
 TEST(SeedProcedureTest, EveryWaitOfTheServiceIsBounded) {

@@ -171,6 +171,7 @@ ScriptedRun ScriptedMachine::Run(const SeedTimings& timings) {
     {
         RecordingPort port;
         SeedProcedure procedure(port, *environment_, timings);
+        procedure.SetBeforeConfigReplacedForTesting(beforeConfigReplaced_);
         run.succeeded = procedure.Run();
         run.output = port.Output();
     }

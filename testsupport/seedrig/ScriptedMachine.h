@@ -147,6 +147,11 @@ public:
     // The methods of the journal's calls, in order; empty without a service.
     std::vector<std::string> CalledMethods() const;
 
+    // Runs in every write of the client's config.ini by the procedure,
+    // between its read and the replacement
+    // (SeedProcedure::SetBeforeConfigReplacedForTesting).
+    void SetBeforeConfigReplaced(std::function<void()> hook) { beforeConfigReplaced_ = std::move(hook); }
+
     // Runs the procedure once on this thread with these timings.
     ScriptedRun Run(const SeedTimings& timings);
 
@@ -159,6 +164,7 @@ private:
     std::unique_ptr<TestSeedEnvironment> environment_;
     int markerId_ = 0;
     int clientProcessId_ = 0;
+    std::function<void()> beforeConfigReplaced_;
 };
 
 }  // namespace seedrig
