@@ -149,19 +149,31 @@ SeedProcedure::SeedProcedure(SeedWorkerPort& worker, SeedEnvironment& environmen
 
 SeedProcedure::~SeedProcedure() = default;
 
+void LogSeedLoadFailure() noexcept {
+    try {
+        try {
+            throw;
+        } catch (const Exception& error) {
+            MakeLogRecord(LogLevelError) << "Failed to perform seed load: " << SingleLine(error.what()) << " ("
+                                         << error.GetCode() << ")";
+        } catch (const std::exception& error) {
+            MakeLogRecord(LogLevelError) << "Failed to perform seed load: " << SingleLine(error.what());
+        } catch (...) {
+            MakeLogRecord(LogLevelError) << "Failed to perform seed load: Unknown error";
+        }
+    } catch (...) {
+        // The log could not take the line; the outcome still reaches the GUI.
+    }
+}
+
 bool SeedProcedure::Run() {
     worker_.NotifyStarted();
     bool succeeded = false;
     try {
         Perform();
         succeeded = true;
-    } catch (const Exception& error) {
-        MakeLogRecord(LogLevelError) << "Failed to perform seed load: " << SingleLine(error.what()) << " ("
-                                     << error.GetCode() << ")";
-    } catch (const std::exception& error) {
-        MakeLogRecord(LogLevelError) << "Failed to perform seed load: " << SingleLine(error.what());
     } catch (...) {
-        MakeLogRecord(LogLevelError) << "Failed to perform seed load: Unknown error";
+        LogSeedLoadFailure();
     }
     worker_.NotifyFinished(succeeded);
     return succeeded;

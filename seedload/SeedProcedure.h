@@ -42,6 +42,13 @@ namespace BackupApi {
 class IBackupClient;
 }  // namespace BackupApi
 
+// Writes the Error line of a failed seed load for the exception being
+// handled: "Failed to perform seed load: " and its text on one line, then
+// " (<code>)" for an Exception; "Unknown error" in place of the text for
+// what is no standard exception. Only inside a catch block. Lets nothing
+// out.
+void LogSeedLoadFailure() noexcept;
+
 class SeedProcedure {
 public:
     // The worker and the environment must outlive the procedure. The

@@ -33,7 +33,20 @@ SeedThread::~SeedThread() {
     // then the record.
 }
 
-void SeedThread::run() { procedure_(*this); }
+void SeedThread::run() {
+    finishReported_ = false;
+    try {
+        procedure_(*this);
+        if (!finishReported_) throw Exception("The seed load ended without reporting its outcome", kErrorGeneral);
+    } catch (...) {
+        // An exception out of a thread's function would end the whole
+        // program: it is the seed load's failure instead.
+        LogSeedLoadFailure();
+    }
+    // The page waits for the outcome: a procedure that did not report it
+    // (it threw, or returned without) has failed.
+    if (!finishReported_) NotifyFinished(false);
+}
 
 BackupApi::BackupProgress SeedThread::GetProgress() const {
     std::lock_guard<std::mutex> guard(lock_);
@@ -75,7 +88,10 @@ std::unique_ptr<IteratorInterface<BackupApi::SessionError>> SeedThread::Enumerat
 
 void SeedThread::NotifyStarted() { emit OperationStarted(); }
 
-void SeedThread::NotifyFinished(bool succeeded) { emit OperationFinished(succeeded); }
+void SeedThread::NotifyFinished(bool succeeded) {
+    finishReported_ = true;
+    emit OperationFinished(succeeded);
+}
 
 void SeedThread::PublishProgress(const BackupApi::BackupProgress& progress) {
     std::lock_guard<std::mutex> guard(lock_);

@@ -55,8 +55,8 @@ class SeedThread : public QThread, private SeedWorkerPort {
     Q_OBJECT
 
 public:
-    // What run() does on the worker's thread, through the worker's port.
-    // It must let no exception out.
+    // What run() does on the worker's thread, through the worker's port:
+    // it reports its outcome through the port (NotifyFinished) once, last.
     using Procedure = std::function<void(SeedWorkerPort& port)>;
 
     // The seed load of the programs: SeedProcedure with the real machine's
@@ -64,8 +64,8 @@ public:
     static Procedure SeedLoad(const SeedTimings& timings = SeedTimings());
 
     // Nothing is started. An empty procedure is refused: it throws
-    // std::invalid_argument (a worker that did nothing would never report
-    // its end, and the wizard would wait for it for ever).
+    // std::invalid_argument (a worker without work is its maker's fault,
+    // reported to the maker at once).
     explicit SeedThread(Procedure procedure, QObject* parent = nullptr);
     SeedThread(const SeedThread&) = delete;
     SeedThread& operator=(const SeedThread&) = delete;
@@ -95,7 +95,12 @@ signals:
     void ProgressChanged();
 
 protected:
-    // Runs the procedure handed in, once. Lets no exception out.
+    // Runs the procedure handed in, once. Lets no exception out: one that
+    // the procedure lets out is logged as the seed load's failure
+    // (LogSeedLoadFailure), and so is a return without a reported outcome.
+    // When the procedure ended without reporting its outcome (it threw, or
+    // returned without), OperationFinished(false) follows, so the wizard
+    // never waits for an end that does not come.
     void run() final;
 
 private:
@@ -110,6 +115,9 @@ private:
     bool WaitFor(std::chrono::milliseconds duration) override;
 
     const Procedure procedure_;
+    // Whether the procedure reported its outcome; the worker's thread alone
+    // uses it.
+    bool finishReported_ = false;
 
     mutable std::mutex lock_;
     std::condition_variable wakeUp_;

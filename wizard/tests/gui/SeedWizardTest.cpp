@@ -7,6 +7,8 @@
 #include "OpenBackupApi/BackupClientException.h"
 #include "wizard/SessionErrorsDialog.h"
 #include "wizard/SessionTable.h"
+#include "foundation/Logger.h"
+#include "testsupport/RecordingLogger.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +92,22 @@ protected:
         ASSERT_NE(item, nullptr);
         table->scrollToItem(item);
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(item).center());
+    }
+
+    // Page 1 with a procedure that starts and then does `lastStep` (nullptr:
+    // returns): the failure page, one Error line, and a wizard that still
+    // runs and closes.
+    void ExpectFailedSeedLoadAfter(ScriptedProcedure::Step lastStep, const std::string& errorLine) {
+        testsupport::ScopedRecordingLogger log;
+        Continue();
+        procedure_.Post([](SeedWorkerPort& port) { port.NotifyStarted(); });
+        procedure_.Post(std::move(lastStep));
+        ASSERT_TRUE(WaitFor([&] { return wizard_->currentId() == SeedWizard::kFinishPage; }));
+        EXPECT_EQ(wizard_->currentPage()->title().toStdString(), "Something Went Wrong");
+        EXPECT_EQ(log.At(LogLevelError), std::vector<std::string>{errorLine});
+        EXPECT_TRUE(wizard_->isVisible());
+        QTest::mouseClick(Button(QWizard::FinishButton), Qt::LeftButton);
+        EXPECT_FALSE(wizard_->isVisible());
     }
 
     ScriptedProcedure procedure_;
@@ -222,6 +240,19 @@ TEST_F(SeedWizardTest, WorkerThatCannotBeMadeEndsAsAFailedSeedLoad) {
     EXPECT_EQ(wizard_->currentPage()->title().toStdString(), "Something Went Wrong");
     QTest::mouseClick(Button(QWizard::FinishButton), Qt::LeftButton);
     EXPECT_FALSE(wizard_->isVisible());
+}
+
+// A procedure that throws, or that returns without reporting its outcome,
+// ends as a failed seed load: the reason is logged, page 1 moves on to the
+// failure texts, and the program lives on.
+TEST_F(SeedWizardTest, ProcedureThatThrowsEndsAsAFailedSeedLoad) {
+    ExpectFailedSeedLoadAfter([](SeedWorkerPort&) { throw std::runtime_error("broken procedure"); },
+                              "Failed to perform seed load: broken procedure");
+}
+
+TEST_F(SeedWizardTest, ProcedureThatEndsWithoutItsOutcomeEndsAsAFailedSeedLoad) {
+    ExpectFailedSeedLoadAfter(nullptr,
+                              "Failed to perform seed load: The seed load ended without reporting its outcome (101)");
 }
 
 TEST_F(SeedWizardTest, ProgressPerStatusAndRemainingTimeFromTheFifteenthUpdate) {
