@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -40,6 +41,8 @@ struct LauncherSetup {
     std::string scenario;
     bool placeWizards = true;
     bool clientRuns = true;
+    // Parameters of the branding file beside the launcher.
+    std::map<int, std::string> diskBranding;
 };
 
 struct LauncherRun {
@@ -59,6 +62,9 @@ public:
             testsupport::WriteFile(DiskDir() + "/Tamberlo11.exe", "");
         }
     }
+
+    // Lists another running program in the process table.
+    void AddProcess(const std::string& imagePath) { machine_.Environment().Table().Add(imagePath); }
 
     const std::string& DiskDir() const { return machine_.DiskDir(); }
     const std::string& ClientDir() const { return machine_.ClientDir(); }
@@ -83,6 +89,7 @@ private:
         machine.scenario = setup.scenario;
         machine.startMarker = setup.clientRuns;
         machine.startClientProcess = false;
+        machine.diskBranding = setup.diskBranding;
         return machine;
     }
 
@@ -204,6 +211,28 @@ INSTANTIATE_TEST_SUITE_P(
                     "Unable to create process: No such file or directory",
                     {"Authorize", "TakeControl", "EnumerateSettings"}}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+// --- The launcher's own client search ---------------------------------------
+
+// The launcher finds the client by its own marker, "Miravane" anywhere in
+// the path, not by the seed load's branded executable name: a client
+// program without ".exe" is found, and a branding file that names another
+// marker executable changes nothing.
+TEST(LauncherClientSearch, UsesItsOwnMarkerNotTheBrandedOne) {
+    LauncherSetup setup;
+    setup.scenario = ScenarioWithSettings(VersionSetting("13.0.0.1"));
+    setup.clientRuns = false;
+    setup.diskBranding = {{21, "Otherclient"}};
+    LauncherMachine machine(setup);
+    machine.AddProcess(machine.ClientDir() + "/Miravane");
+
+    const LauncherRun run = machine.Run();
+    ASSERT_EQ(run.exitCode, 0) << testing::PrintToString(run.log);
+    ASSERT_FALSE(run.log.empty());
+    EXPECT_EQ(run.log.front(), (LogEntry{LogLevelLog, "KQ directory is " + machine.ClientDir()}));
+    ASSERT_EQ(run.starts.size(), 1u);
+    EXPECT_THAT(run.starts[0].Arguments(), ElementsAre(machine.DiskDir() + "/Tamberlo.exe"));
+}
 
 // --- No client process -----------------------------------------------------
 

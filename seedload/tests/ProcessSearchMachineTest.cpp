@@ -1,7 +1,7 @@
 // The search and the kill over the machine's own process table (/proc, with
 // stand-ins started by the test), the program's own folder, and the seed
 // load's client search with the branding file beside the program: the
-// rule itself is tested over a made-up table (ProcessSearchMachineTest); here the
+// rule itself is tested over a made-up table (ProcessSearchTest); here the
 // real process layer answers. The test program runs in a PID namespace of
 // its own: the kills reach no other test's processes.
 
