@@ -3,10 +3,18 @@
 #
 # Each folder's CMakeLists.txt lists its sources by name. Platform files end
 # in "Linux.cpp" (a Windows build would list its "Windows.cpp" files by name
-# under if(WIN32)). At the end of a folder that calls any function below, a
-# .cpp file anywhere below the folder (its tests/ and their subfolders
-# included) that no target of the folder builds stops the configuration, so
-# that a file is never silently left out of a build or a test run.
+# under if(WIN32)). At the end of the configuration, a .cpp file that no
+# target builds stops it, so that a file is never silently left out of a
+# build or a test run. Looked at: every folder that the configuration reads
+# (the top folder and each one added with add_subdirectory, at any depth),
+# each with its subfolders that have no CMakeLists.txt of their own; a file
+# counts as built when a target of any folder lists it. Left out: files for
+# another platform, tests/ folders when the tests are not built, what a
+# folder declares unbuilt in this configuration with tamberlo_not_built()
+# (benchmarks/ when its switch is off), subfolders with a CMakeLists.txt that
+# no add_subdirectory reads (not part of this configuration, such as fuzz/, a
+# project of its own that is checked when it is configured), build trees,
+# and hidden files and folders.
 
 # Our own code gets the warnings; generated code does not.
 set(TAMBERLO_WARNINGS -Wall -Wextra)
@@ -16,72 +24,113 @@ set(TAMBERLO_WARNINGS -Wall -Wextra)
 # (wizard/ and launcher/ each place their own programs there).
 set(TAMBERLO_DISK_DIR ${CMAKE_BINARY_DIR}/disk)
 
-# Runs _tamberlo_require_listed once at the end of the calling folder's
-# CMakeLists.txt, when every target of the folder is made.
-function(_tamberlo_check_listed_at_end)
-  get_property(scheduled DIRECTORY PROPERTY TAMBERLO_LISTING_CHECKED SET)
-  if(NOT scheduled)
-    set_property(DIRECTORY PROPERTY TAMBERLO_LISTING_CHECKED TRUE)
-    cmake_language(DEFER CALL _tamberlo_require_listed)
+# Stops the configuration when a .cpp file of a folder that the
+# configuration reads is a source of no target (see the top of this file).
+# Walks the folders by hand, one level at a time, rather than globbing the
+# whole tree: the build trees under the top folder are big and not looked at.
+# Each listing is a CONFIGURE_DEPENDS glob, so that a new file or subfolder
+# makes the next build configure again.
+function(_tamberlo_require_listed)
+  # The folders the configuration reads, each before its subfolders.
+  set(folders)
+  set(pending ${CMAKE_SOURCE_DIR})
+  while(pending)
+    list(POP_FRONT pending folder)
+    list(APPEND folders ${folder})
+    get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(PREPEND pending ${subfolders})
+  endwhile()
+
+  # What the targets of all of them build: a folder's file may be built by a
+  # target of another folder (benchmarks/WizardBenchmark.cpp by wizard/).
+  set(built)
+  foreach(folder ${folders})
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+      get_target_property(sources ${target} SOURCES)
+      if(NOT sources)
+        continue()
+      endif()
+      get_target_property(base ${target} SOURCE_DIR)
+      foreach(source ${sources})
+        get_filename_component(path ${source} ABSOLUTE BASE_DIR ${base})
+        list(APPEND built ${path})
+      endforeach()
+    endforeach()
+  endforeach()
+  list(FILTER built INCLUDE REGEX "\\.cpp$")
+  get_property(not_built GLOBAL PROPERTY TAMBERLO_NOT_BUILT)
+
+  set(report)
+  foreach(folder ${folders})
+    if(folder IN_LIST not_built)
+      continue()
+    endif()
+    # The switch as the folder's own tamberlo_tests() calls saw it.
+    get_directory_property(tests DIRECTORY ${folder} DEFINITION TAMBERLO_TESTS)
+    set(unlisted)
+    set(pending ${folder})
+    while(pending)
+      list(POP_FRONT pending place)
+      # Hidden entries (.git, editors' swap files) are not listed.
+      file(GLOB entries LIST_DIRECTORIES true CONFIGURE_DEPENDS ${place}/[!.]*)
+      foreach(entry ${entries})
+        if(entry IN_LIST not_built)
+          continue()
+        endif()
+        if(IS_DIRECTORY ${entry})
+          get_filename_component(name ${entry} NAME)
+          # Build trees are known by their cache, but for the one being
+          # configured (in a first run it writes its cache only at the end,
+          # and its compiler checks leave .cpp files). Links are not
+          # followed, as a recursive glob does not follow them.
+          if(EXISTS ${entry}/CMakeLists.txt OR EXISTS ${entry}/CMakeCache.txt
+             OR entry STREQUAL CMAKE_BINARY_DIR OR IS_SYMLINK ${entry}
+             OR (name STREQUAL "tests" AND NOT tests))
+            continue()
+          endif()
+          list(APPEND pending ${entry})
+        elseif(entry MATCHES "\\.cpp$" AND NOT entry MATCHES "Windows\\.cpp$"
+               AND NOT entry IN_LIST built)
+          file(RELATIVE_PATH shown ${CMAKE_SOURCE_DIR} ${entry})
+          string(APPEND unlisted "\n  ${shown}")
+        endif()
+      endforeach()
+    endwhile()
+    if(unlisted)
+      file(RELATIVE_PATH shown ${CMAKE_SOURCE_DIR} ${folder}/CMakeLists.txt)
+      string(APPEND report "No target of ${shown} builds these files: add each one to the SOURCES of "
+                           "the target it belongs to, or remove it:${unlisted}\n")
+    endif()
+  endforeach()
+  if(report)
+    message(FATAL_ERROR "${report}")
   endif()
 endfunction()
 
-# Stops the configuration when a .cpp file below the current folder is a
-# source of none of the folder's targets. Not looked at: subfolders with a
-# CMakeLists.txt of their own (they are checked themselves), files for
-# another platform, and the tests/ folder when the tests are not built.
-function(_tamberlo_require_listed)
-  set(folder ${CMAKE_CURRENT_SOURCE_DIR})
-  file(GLOB_RECURSE present CONFIGURE_DEPENDS ${folder}/*.cpp)
-  list(FILTER present EXCLUDE REGEX "Windows\\.cpp$")
-  file(GLOB_RECURSE own_lists CONFIGURE_DEPENDS ${folder}/*/CMakeLists.txt)
-  set(skipped)
-  foreach(list_file ${own_lists})
-    get_filename_component(subfolder ${list_file} DIRECTORY)
-    file(RELATIVE_PATH subfolder ${folder} ${subfolder})
-    list(APPEND skipped "${subfolder}/")
-  endforeach()
-  if(NOT TAMBERLO_TESTS)
-    list(APPEND skipped "tests/")
-  endif()
+# The check runs once per configuration, at the end of its top folder, when
+# every target of every folder is made; this file may be included from a
+# subfolder (the fuzz project adds the main project below its own folder).
+get_property(_tamberlo_check_scheduled GLOBAL PROPERTY TAMBERLO_LISTING_CHECK_SCHEDULED)
+if(NOT _tamberlo_check_scheduled)
+  set_property(GLOBAL PROPERTY TAMBERLO_LISTING_CHECK_SCHEDULED TRUE)
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _tamberlo_require_listed)
+endif()
 
-  set(listed)
-  get_property(targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
-  foreach(target ${targets})
-    get_target_property(sources ${target} SOURCES)
-    if(NOT sources)
-      continue()
-    endif()
-    foreach(source ${sources})
-      get_filename_component(path ${source} ABSOLUTE BASE_DIR ${folder})
-      list(APPEND listed ${path})
-    endforeach()
-  endforeach()
-
-  set(unlisted)
-  foreach(file ${present})
-    if(file IN_LIST listed)
-      continue()
-    endif()
-    file(RELATIVE_PATH relative ${folder} ${file})
-    set(counted TRUE)
-    foreach(prefix ${skipped})
-      string(FIND "${relative}" "${prefix}" at)
-      if(at EQUAL 0)
-        set(counted FALSE)
-        break()
-      endif()
-    endforeach()
-    if(counted)
-      file(RELATIVE_PATH shown ${PROJECT_SOURCE_DIR} ${file})
-      string(APPEND unlisted "\n  ${shown}")
-    endif()
-  endforeach()
-  if(unlisted)
-    file(RELATIVE_PATH shown ${PROJECT_SOURCE_DIR} ${folder}/CMakeLists.txt)
-    message(FATAL_ERROR "No target of ${shown} builds these files: add each one to the SOURCES of "
-                        "the target it belongs to, or remove it:${unlisted}")
+# tamberlo_not_built([path...])
+# Says that this configuration does not build the calling folder (its switch
+# is off, as for benchmarks/ without TAMBERLO_BENCHMARKS), or only the given
+# files or subfolders of it (relative to the folder): the check of the
+# source lists leaves them out.
+function(tamberlo_not_built)
+  if(NOT ARGN)
+    set_property(GLOBAL APPEND PROPERTY TAMBERLO_NOT_BUILT ${CMAKE_CURRENT_SOURCE_DIR})
+    return()
   endif()
+  foreach(path ${ARGN})
+    get_filename_component(path ${path} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    set_property(GLOBAL APPEND PROPERTY TAMBERLO_NOT_BUILT ${path})
+  endforeach()
 endfunction()
 
 # tamberlo_library(NAME SOURCES file... [DEPS target...])
@@ -90,7 +139,6 @@ endfunction()
 # code is still to come).
 function(tamberlo_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  _tamberlo_check_listed_at_end()
   if(NOT ARG_SOURCES)
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -147,7 +195,6 @@ function(tamberlo_tests name)
     return()
   endif()
   cmake_parse_arguments(ARG "ISOLATED;QT;OWN_MAIN" "TIMEOUT;COST;LABEL" "SOURCES;DEPS" ${ARGN})
-  _tamberlo_check_listed_at_end()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 60)
   endif()
@@ -194,7 +241,6 @@ endfunction()
 # on it.
 function(tamberlo_program name)
   cmake_parse_arguments(ARG "QT" "OUTPUT_NAME" "SOURCES;DEPS" ${ARGN})
-  _tamberlo_check_listed_at_end()
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${TAMBERLO_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
@@ -214,7 +260,6 @@ endfunction()
 # tests are not built.
 function(tamberlo_test_program name)
   cmake_parse_arguments(ARG "" "FOR;DEFINE" "SOURCES;DEPS" ${ARGN})
-  _tamberlo_check_listed_at_end()
   if(NOT TARGET ${ARG_FOR})
     return()
   endif()
