@@ -79,4 +79,3 @@ bool ConfigFileSettings::Update(const std::function<void(SettingsStore& store)>&
     };
     return ConfigFile::UpdateValues(change, path_, WriteOptionsOf(true, beforeReplace_));
 }
-
