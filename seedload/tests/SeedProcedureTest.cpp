@@ -166,6 +166,16 @@ TEST(SeedProcedureTest, FullRunAgainstANewClient) {
     for (const auto& record : run.log) EXPECT_EQ(record.second.find(kPassword), std::string::npos) << record.second;
 }
 
+// Replaces one line of the client's config.ini, as another program that
+// stores a value would.
+void ReplaceLine(const ScriptedMachine& machine, const std::string& line, const std::string& replacement) {
+    std::string config = testsupport::ReadFile(machine.ClientConfigPath());
+    const std::string::size_type at = config.find(line);
+    ASSERT_NE(at, std::string::npos) << line;
+    config.replace(at, line.size(), replacement);
+    testsupport::WriteFile(machine.ClientConfigPath(), config);
+}
+
 TEST(SeedProcedureTest, PatchKeepsWhatAnotherProgramStoredSinceTheLoad) {
     MachineSetup setup = NewClientSetup();
     ScriptedMachine machine(setup);
@@ -174,12 +184,7 @@ TEST(SeedProcedureTest, PatchKeepsWhatAnotherProgramStoredSinceTheLoad) {
     // stores a value of config.ini.
     int clients = 0;
     machine.Environment().SetBeforeNewClient([&] {
-        if (++clients != 1) return;
-        std::string config = testsupport::ReadFile(machine.ClientConfigPath());
-        const std::string::size_type at = config.find("InstallationId=ab-12");
-        ASSERT_NE(at, std::string::npos);
-        config.replace(at, std::string("InstallationId=ab-12").size(), "InstallationId=cd-34");
-        testsupport::WriteFile(machine.ClientConfigPath(), config);
+        if (++clients == 1) ReplaceLine(machine, "InstallationId=ab-12", "InstallationId=cd-34");
     });
 
     const ScriptedRun run = machine.Run(seedrig::ScaledTimings());
@@ -193,16 +198,6 @@ TEST(SeedProcedureTest, PatchKeepsWhatAnotherProgramStoredSinceTheLoad) {
     EXPECT_EQ(patched.Get("SeedingMode").AsString(), "1");
     EXPECT_EQ(patched.Get("SeedingPath").AsString(), machine.DiskDir());
     EXPECT_EQ(After(testsupport::ReadFile(machine.ClientConfigPath()), "[Logging]"), kOtherSections);
-}
-
-// Replaces one line of the client's config.ini, as another program that
-// stores a value would.
-void ReplaceLine(const ScriptedMachine& machine, const std::string& line, const std::string& replacement) {
-    std::string config = testsupport::ReadFile(machine.ClientConfigPath());
-    const std::string::size_type at = config.find(line);
-    ASSERT_NE(at, std::string::npos) << line;
-    config.replace(at, line.size(), replacement);
-    testsupport::WriteFile(machine.ClientConfigPath(), config);
 }
 
 TEST(SeedProcedureTest, PatchKeepsWhatAnotherProgramStoresWhileItWritesTheFile) {
