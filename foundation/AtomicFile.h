@@ -28,7 +28,10 @@
 //    file it replaces. When they cannot be kept (a writer that is not root
 //    replacing a file of another user or group), the file is left as it was
 //    and the write fails: the file's owner could no longer use it. A new
-//    file gets the writer's owner and mode 0644, or 0600 for secrets.
+//    file gets the writer's owner and mode 0644, or 0600 for secrets. A
+//    write that names the owner, group and mode to give (a copy that must be
+//    what its original is) gives those, to a new file and a replacement
+//    alike, and fails the same way when they cannot be given.
 //  - Read-modify-write (UpdateFileAtomically): the current contents are read
 //    with the lock held and handed to the caller's change, which makes the
 //    new bytes. Just before the rename the file is read again; when another
@@ -42,13 +45,26 @@
 
 #include "foundation/FileText.h"
 
+#include <sys/types.h>
+
 #include <functional>
+#include <optional>
 #include <string>
+
+// The owner, group and mode (permission, set-ID and sticky bits) of a file.
+struct FileOwnership {
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = 0;
+};
 
 struct AtomicWriteOptions {
     // Create a missing file with mode 0600 (files that hold secrets). An
     // existing file keeps its own mode either way.
     bool secret = false;
+    // Give the file this owner, group and mode instead of those of the file
+    // it replaces or the writer's (see above).
+    std::optional<FileOwnership> ownership;
     // How long to wait for another writer of the same folder to finish.
     int lockWaitMilliseconds = 10000;
     // Called once per try after the new bytes are in the temporary file and
@@ -83,13 +99,19 @@ using FileChange = std::function<bool(const FileReadResult& read, const std::str
 
 // Replaces the file at `path` (following its links) with `bytes`, whatever it
 // held. Returns true on success. On failure `error` (when given) receives a
-// description and `failedStep` (when given) the step. Up to the rename the
+// description, `failedStep` (when given) the step and `osError` (when given)
+// the system's error number of the failure: that of the call that failed
+// (ENOSPC for a full disk, EACCES, ...); EWOULDBLOCK for a lock that another
+// writer kept, or a file that another program kept changing; EISDIR or
+// EINVAL for a target that is a folder or another non-regular file; EACCES
+// for a link that may not be followed; 0 for a refusal of the change. Up to the rename the
 // target is untouched and no temporary file is left behind; when only the
 // folder sync fails (kSyncFolder), the new contents are in place but may not
 // survive a crash of the machine, and the call still reports failure.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes,
                          const AtomicWriteOptions& options = AtomicWriteOptions(),
-                         std::string* error = nullptr, AtomicWriteStep* failedStep = nullptr);
+                         std::string* error = nullptr, AtomicWriteStep* failedStep = nullptr,
+                         int* osError = nullptr);
 
 // One read-modify-write of the file at `path` (following its links): its
 // current contents go through `change`, and what that makes replaces it, as
@@ -99,4 +121,5 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes,
 // a refusal of the change is kChange with the change's own error text.
 bool UpdateFileAtomically(const std::string& path, const FileChange& change,
                           const AtomicWriteOptions& options = AtomicWriteOptions(),
-                          std::string* error = nullptr, AtomicWriteStep* failedStep = nullptr);
+                          std::string* error = nullptr, AtomicWriteStep* failedStep = nullptr,
+                         int* osError = nullptr);

@@ -26,21 +26,25 @@ constexpr std::time_t kStaleSeconds = 60;
 const char kTemporaryInfix[] = ".tmp-";
 constexpr std::size_t kTemporaryLetters = 6;  // the "XXXXXX" of mkostemp
 
-// Records the failure of one step; always false.
+// Records the failure of one step, its text and its error number; always
+// false.
 class Failure {
 public:
-    Failure(std::string* error, AtomicWriteStep* step) : error_(error), step_(step) {
+    Failure(std::string* error, AtomicWriteStep* step, int* code) : error_(error), step_(step), code_(code) {
         if (step_) *step_ = AtomicWriteStep::kNone;
+        if (code_) *code_ = 0;
     }
-    bool operator()(AtomicWriteStep step, std::string text) const {
+    bool operator()(AtomicWriteStep step, std::string text, int code) const {
         if (error_) *error_ = std::move(text);
         if (step_) *step_ = step;
+        if (code_) *code_ = code;
         return false;
     }
 
 private:
     std::string* error_;
     AtomicWriteStep* step_;
+    int* code_;
 };
 
 // A link that neither root nor the caller owns is followed only to a file of
@@ -54,21 +58,23 @@ bool MayFollow(const struct stat& link, const std::string& next) {
 
 // The path of the file that `path` leads to once the links it ends in are
 // followed; `path` itself when it is no link (or nothing is there). False,
-// with `error`, for a loop, an unreadable link or one that may not be
-// followed.
-bool FollowLinks(const std::string& path, std::string& target, std::string& error) {
+// with `error` and its error number in `code`, for a loop, an unreadable link
+// or one that may not be followed.
+bool FollowLinks(const std::string& path, std::string& target, std::string& error, int& code) {
     target = path;
     for (int followed = 0;; ++followed) {
         struct stat link;
         if (::lstat(target.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return true;
         if (followed == kMaxLinks) {
-            error = OsErrorMessage("Cannot follow the links of " + path, ELOOP);
+            code = ELOOP;
+            error = OsErrorMessage("Cannot follow the links of " + path, code);
             return false;
         }
         char text[4096];
         const ssize_t length = ::readlink(target.c_str(), text, sizeof text);
         if (length < 0 || static_cast<std::size_t>(length) == sizeof text) {
-            error = OsErrorMessage("Cannot read the link " + target, length < 0 ? errno : ENAMETOOLONG);
+            code = length < 0 ? errno : ENAMETOOLONG;
+            error = OsErrorMessage("Cannot read the link " + target, code);
             return false;
         }
         std::string next(text, static_cast<std::size_t>(length));
@@ -77,6 +83,7 @@ bool FollowLinks(const std::string& path, std::string& target, std::string& erro
             next = (folder == "/" ? folder : folder + "/") + next;
         }
         if (!MayFollow(link, next)) {
+            code = EACCES;
             error = "The link " + target + " of another user leads to a file that is not theirs: " + next;
             return false;
         }
@@ -180,11 +187,12 @@ bool Unchanged(const Snapshot& a, const Snapshot& b) {
 // The one implementation of both calls: a blind write does not read the file
 // and has nothing to check before the rename.
 bool Replace(const std::string& path, const FileChange& change, bool update, const AtomicWriteOptions& options,
-             std::string* error, AtomicWriteStep* failedStep) {
-    const Failure fail(error, failedStep);
+             std::string* error, AtomicWriteStep* failedStep, int* osError) {
+    const Failure fail(error, failedStep, osError);
     std::string target;
     std::string problem;
-    if (!FollowLinks(path, target, problem)) return fail(AtomicWriteStep::kCheckTarget, problem);
+    int code = 0;
+    if (!FollowLinks(path, target, problem, code)) return fail(AtomicWriteStep::kCheckTarget, problem, code);
     const std::string folder = FolderOfPath(target);
     const std::string::size_type slash = target.find_last_of('/');
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -194,7 +202,7 @@ bool Replace(const std::string& path, const FileChange& change, bool update, con
     if (directory.IsValid()) {
         if (!LockFolder(directory.Get(), options.lockWaitMilliseconds, "the folder " + folder + " to replace " + path,
                         problem)) {
-            return fail(AtomicWriteStep::kLock, problem);
+            return fail(AtomicWriteStep::kLock, problem, EWOULDBLOCK);
         }
         RemoveStaleTemporaries(directory.Get(), base);
     }
@@ -202,13 +210,14 @@ bool Replace(const std::string& path, const FileChange& change, bool update, con
     for (int attempt = 0; attempt < kMaxTries; ++attempt) {
         const Snapshot before = TakeSnapshot(target, update);
         std::string bytes;
-        if (!change(before.read, before.bytes, bytes, problem)) return fail(AtomicWriteStep::kChange, problem);
+        if (!change(before.read, before.bytes, bytes, problem)) return fail(AtomicWriteStep::kChange, problem, 0);
         if (!directory.IsValid()) {
             return fail(AtomicWriteStep::kCreateTemporary,
-                        OsErrorMessage("Cannot create a temporary file beside " + path, folderError));
+                        OsErrorMessage("Cannot create a temporary file beside " + path, folderError), folderError);
         }
         if (before.exists && !S_ISREG(before.info.st_mode)) {
-            return fail(AtomicWriteStep::kCheckTarget, "Not a regular file: " + path);
+            return fail(AtomicWriteStep::kCheckTarget, "Not a regular file: " + path,
+                        S_ISDIR(before.info.st_mode) ? EISDIR : EINVAL);
         }
 
         // Close-on-exec from the start: a process started meanwhile by another
@@ -220,26 +229,34 @@ bool Replace(const std::string& path, const FileChange& change, bool update, con
         if (!file.IsValid()) {
             const int err = errno;
             return fail(AtomicWriteStep::kCreateTemporary,
-                        OsErrorMessage("Cannot create a temporary file beside " + path, err));
+                        OsErrorMessage("Cannot create a temporary file beside " + path, err), err);
         }
         ::flock(file.Get(), LOCK_EX | LOCK_NB);
 
         auto abandon = [&](const std::string& what, int err) {
             ::unlink(temp.c_str());
             file.Reset();
-            return fail(AtomicWriteStep::kWrite, OsErrorMessage(what, err));
+            return fail(AtomicWriteStep::kWrite, OsErrorMessage(what, err), err);
         };
-        if (before.exists) {
-            // Root's replacement of the service's file must stay the service's.
+        if (options.ownership || before.exists) {
+            // Root's replacement of the service's file must stay the service's,
+            // and a copy must be what its original is.
+            const uid_t owner = options.ownership ? options.ownership->owner : before.info.st_uid;
+            const gid_t group = options.ownership ? options.ownership->group : before.info.st_gid;
             struct stat made;
             if (::fstat(file.Get(), &made) != 0) return abandon("Cannot look at " + temp, errno);
-            if ((made.st_uid != before.info.st_uid || made.st_gid != before.info.st_gid) &&
-                ::fchown(file.Get(), before.info.st_uid, before.info.st_gid) != 0) {
-                return abandon("Cannot keep the owner and group of " + path + " on " + temp, errno);
+            if ((made.st_uid != owner || made.st_gid != group) && ::fchown(file.Get(), owner, group) != 0) {
+                const int err = errno;
+                return abandon(options.ownership ? "Cannot give " + temp + " the owner and group it must have"
+                                                 : "Cannot keep the owner and group of " + path + " on " + temp,
+                               err);
             }
         }
         // After the owner: changing it clears the set-user-ID and set-group-ID bits.
-        const mode_t mode = before.exists ? before.info.st_mode & 07777 : options.secret ? 0600 : 0644;
+        const mode_t mode = options.ownership ? options.ownership->mode & 07777
+                            : before.exists   ? before.info.st_mode & 07777
+                            : options.secret  ? 0600
+                                              : 0644;
         if (::fchmod(file.Get(), mode) != 0) return abandon("Cannot set the mode of " + temp, errno);
         if (!WriteAllBytes(file.Get(), bytes)) return abandon("Cannot write " + temp, errno);
         if (::fsync(file.Get()) != 0) return abandon("Cannot sync " + temp, errno);
@@ -257,7 +274,7 @@ bool Replace(const std::string& path, const FileChange& change, bool update, con
             const int err = errno;
             ::unlink(temp.c_str());
             file.Reset();
-            return fail(AtomicWriteStep::kReplace, OsErrorMessage("Cannot replace " + path, err));
+            return fail(AtomicWriteStep::kReplace, OsErrorMessage("Cannot replace " + path, err), err);
         }
         // Synced already: closing can report nothing more about the bytes.
         file.Reset();
@@ -265,27 +282,27 @@ bool Replace(const std::string& path, const FileChange& change, bool update, con
         if (::fsync(directory.Get()) != 0) {
             const int err = errno;
             return fail(AtomicWriteStep::kSyncFolder,
-                        OsErrorMessage("Cannot sync the folder " + folder + " after replacing " + path, err));
+                        OsErrorMessage("Cannot sync the folder " + folder + " after replacing " + path, err), err);
         }
         return true;
     }
     return fail(AtomicWriteStep::kKeptChanging,
-                "Another program changed " + path + " at each of " + std::to_string(kMaxTries) + " tries");
+                "Another program changed " + path + " at each of " + std::to_string(kMaxTries) + " tries", EWOULDBLOCK);
 }
 
 }  // namespace
 
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, const AtomicWriteOptions& options,
-                         std::string* error, AtomicWriteStep* failedStep) {
+                         std::string* error, AtomicWriteStep* failedStep, int* osError) {
     const FileChange whole = [&bytes](const FileReadResult&, const std::string&, std::string& replacement,
                                       std::string&) {
         replacement = bytes;
         return true;
     };
-    return Replace(path, whole, false, options, error, failedStep);
+    return Replace(path, whole, false, options, error, failedStep, osError);
 }
 
 bool UpdateFileAtomically(const std::string& path, const FileChange& change, const AtomicWriteOptions& options,
-                          std::string* error, AtomicWriteStep* failedStep) {
-    return Replace(path, change, true, options, error, failedStep);
+                          std::string* error, AtomicWriteStep* failedStep, int* osError) {
+    return Replace(path, change, true, options, error, failedStep, osError);
 }

@@ -3,15 +3,17 @@
 #include "foundation/AtomicFile.h"
 #include "foundation/FileText.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
 
 namespace {
 
-[[noreturn]] void ThrowFileError(const char* what, const std::string& source, const std::string& target,
-                                 int error) {
-    throw std::filesystem::filesystem_error(what, source, target, std::error_code(error, std::generic_category()));
+[[noreturn]] void ThrowCopyError(const std::string& source, const std::string& target, int error) {
+    throw std::filesystem::filesystem_error("cannot copy file", source, target,
+                                            std::error_code(error != 0 ? error : EIO, std::generic_category()));
 }
 
 }  // namespace
@@ -19,13 +21,11 @@ namespace {
 void CopyFileReplacing(const std::string& source, const std::string& target) {
     std::string bytes;
     const FileReadResult read = ReadWholeFile(source, bytes);
-    if (!read.Succeeded()) ThrowFileError("cannot copy file", source, target, read.error != 0 ? read.error : EIO);
-    // The copies are of files that hold the client's credentials: a new
-    // copy is readable by its owner only.
+    if (!read.Succeeded()) ThrowCopyError(source, target, read.error);
+    struct stat info {};
+    if (::stat(source.c_str(), &info) != 0) ThrowCopyError(source, target, errno);
     AtomicWriteOptions options;
-    options.secret = true;
-    std::string error;
-    if (!WriteFileAtomically(target, bytes, options, &error)) {
-        ThrowFileError(("cannot copy file: " + error).c_str(), source, target, EIO);
-    }
+    options.ownership = FileOwnership{info.st_uid, info.st_gid, static_cast<mode_t>(info.st_mode & 07777)};
+    int error = 0;
+    if (!WriteFileAtomically(target, bytes, options, nullptr, nullptr, &error)) ThrowCopyError(source, target, error);
 }

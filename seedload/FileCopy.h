@@ -5,8 +5,9 @@
 
 #include <string>
 
-// Copies `source` over `target`. The target is replaced whole or not at all;
-// a missing source, or a target that cannot be written, raises
-// std::filesystem::filesystem_error naming the operation and the paths. A
-// new copy is readable by its owner only (the files hold credentials).
+// Copies `source` over `target`: the bytes, and the owner, group and mode of
+// the source, so that a copy put back serves the client as its original did.
+// The target is replaced whole or not at all. A failure raises
+// std::filesystem::filesystem_error naming the operation, the cause (the
+// system's error: no such file, no space, no access, ...) and both paths.
 void CopyFileReplacing(const std::string& source, const std::string& target);

@@ -12,8 +12,17 @@
 #include "testsupport/seedrig/ScriptedMachine.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <system_error>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +66,108 @@ TEST_F(FileCopyTest, CopyOfAMissingSourceFailsAndKeepsTheTarget) {
     EXPECT_THROW(CopyFileReplacing(folder_.PathOf("missing"), target), fs::filesystem_error);
     EXPECT_EQ(testsupport::ReadFile(target), "kept");
     EXPECT_THROW(CopyFileReplacing(target, folder_.PathOf("no-folder/target")), fs::filesystem_error);
+}
+
+// A copy is what its original is: its owner, group and mode, whether the
+// target is new or replaced (the service may run as a user of its own, and
+// a copy put back must serve it).
+TEST_F(FileCopyTest, CopyHasTheOwnerGroupAndModeOfTheSource) {
+    struct Case {
+        const char* name;
+        bool needsRoot;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+    };
+    const Case cases[] = {
+        {"the writer's own, 0644", false, ::geteuid(), ::getegid(), 0644},
+        {"the writer's own, 0640", false, ::geteuid(), ::getegid(), 0640},
+        {"another user and group", true, 65534, 65534, 0640},
+        {"another group, set-group-ID", true, 0, 65534, 02750},
+    };
+    const std::string source = folder_.PathOf("config.ini");
+    for (const Case& c : cases) {
+        if (c.needsRoot && ::geteuid() != 0) continue;
+        SCOPED_TRACE(c.name);
+        testsupport::WriteFile(source, "User=alice\r\n");
+        ASSERT_EQ(::chown(source.c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(::chmod(source.c_str(), c.mode), 0);
+        const std::string replaced = folder_.PathOf("replaced");
+        testsupport::WriteFile(replaced, "older");
+        ASSERT_EQ(::chmod(replaced.c_str(), 0600), 0);
+        const std::string fresh = folder_.PathOf("fresh");
+        fs::remove(fresh);
+
+        for (const std::string& target : {replaced, fresh}) {
+            CopyFileReplacing(source, target);
+            struct stat info {};
+            ASSERT_EQ(::stat(target.c_str(), &info), 0) << target;
+            EXPECT_EQ(info.st_uid, c.owner) << target;
+            EXPECT_EQ(info.st_gid, c.group) << target;
+            EXPECT_EQ(info.st_mode & 07777, c.mode) << target;
+            EXPECT_EQ(testsupport::ReadFile(target), "User=alice\r\n") << target;
+        }
+    }
+}
+
+// A failed copy names its cause once: the system's error of the step that
+// failed, with the source and the target, and keeps the target as it was.
+TEST_F(FileCopyTest, AFailedCopyNamesTheSystemsErrorAndBothPaths) {
+    const std::string source = folder_.PathOf("config.ini");
+    testsupport::WriteFile(source, std::string(4096, 'x'));
+    const std::string target = folder_.PathOf("config.ini.offline");
+    testsupport::WriteFile(target, "kept");
+    struct Case {
+        const char* name;
+        std::string source;
+        std::string target;
+        int error;
+        // Set up in a child process, where the copy runs; null: none.
+        std::function<void()> limit;
+    };
+    const Case cases[] = {
+        {"missing source", folder_.PathOf("missing"), target, ENOENT, nullptr},
+        {"missing target folder", source, folder_.PathOf("no-folder/target"), ENOENT, nullptr},
+        // A full disk, as a file-size limit that root is subject to too.
+        {"no room", source, target, EFBIG,
+         [] {
+             ::signal(SIGXFSZ, SIG_IGN);
+             struct rlimit limit;
+             limit.rlim_cur = limit.rlim_max = 16;
+             ::setrlimit(RLIMIT_FSIZE, &limit);
+         }},
+        // A writer that may not create files in the folder.
+        {"no access", source, target, EACCES,
+         [this] {
+             // Root may write anywhere: the copy runs as nobody then.
+             const bool root = ::geteuid() == 0;
+             if (::chmod(folder_.String().c_str(), root ? 0755 : 0555) != 0) std::_Exit(3);
+             if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(3);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string expected = "filesystem error: cannot copy file: " +
+                                     std::error_code(c.error, std::generic_category()).message() + " [" + c.source +
+                                     "] [" + c.target + "]";
+        auto copy = [&c, &expected] {
+            if (c.limit) c.limit();
+            try {
+                CopyFileReplacing(c.source, c.target);
+            } catch (const fs::filesystem_error& error) {
+                if (error.code().value() == c.error && error.what() == expected) std::_Exit(0);
+                std::fprintf(stderr, "%s (%d)\n", error.what(), error.code().value());
+                std::_Exit(1);
+            }
+            std::_Exit(2);
+        };
+        EXPECT_EXIT(copy(), testing::ExitedWithCode(0), "") << expected;
+        ASSERT_EQ(::chmod(folder_.String().c_str(), 0700), 0);
+        EXPECT_EQ(testsupport::ReadFile(target), "kept");
+        EXPECT_EQ(testsupport::ReadFile(source), std::string(4096, 'x'));
+    }
+    // Nothing but the two files is left in the folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_.Path()), fs::directory_iterator()), 2);
 }
 
 struct AuthorizeCase {
