@@ -93,6 +93,8 @@ public:
     // the values are set again on what it then holds, so no writer's keys are
     // lost. The file is replaced once, with all of the values or none of them:
     // a process killed or a disk that fills on the way leaves it as it was.
+    // (When only the sync of the folder after the replacement fails, the new
+    // file is in place, unsynced, and the result is false all the same.)
     // Its bytes are those that writing the values one at a time leaves: each
     // value is set on the document as the file would give it back after the
     // values before it (reading trims the blanks around a value). The file

@@ -62,7 +62,17 @@ SettingsStore ConfigFileSettings::Load() {
     std::vector<ConfigFile::Change> rewrites;
     IniDocument document(path_.empty() ? ConfigFile::GetDefaultPath() : path_);
     if (document.Read()) LoadSections(document, store, rewritePlainValues_ ? &rewrites : nullptr);
-    ConfigFile::WriteValues(rewrites, path_, WriteOptionsOf(false, beforeReplace_));
+    if (rewrites.empty()) return store;
+    // The rewrite is made from the file as it stands under its lock, not
+    // from the read above: a value that another program stored meanwhile is
+    // not put back, and a file removed meanwhile is not created again.
+    const ConfigFile::ChangeMaker change = [&store](const IniDocument& current) {
+        store = SettingsStore();
+        std::vector<ConfigFile::Change> found;
+        LoadSections(current, store, &found);
+        return found;
+    };
+    ConfigFile::UpdateValues(change, path_, WriteOptionsOf(true, beforeReplace_));
     return store;
 }
 

@@ -21,15 +21,17 @@ class ConfigFileSettings : public SettingsSource {
 public:
     // With `rewritePlainValues`, Load writes back in enciphered form every
     // value of an enciphered key that it found stored in plain text, all in
-    // one write of the file once every section is read.
+    // one locked read-modify-write of the file as it then stands (see
+    // Update), which creates no file.
     ConfigFileSettings(std::string path, bool rewritePlainValues);
     ~ConfigFileSettings() override;
 
     // A new store holding the values of the sections "General", "Cache",
     // "Restore", "UnattendedInstallation", "Logging", "Recovery", "Backup",
     // "Exchange" and "VirtualDrive", read in that order (a key of several of
-    // them keeps the value of the last). Throws nothing on account of the
-    // file.
+    // them keeps the value of the last). With the rewrite, the store holds
+    // what the last whole read of the file found (that of the rewrite, when
+    // there is one). Throws nothing on account of the file.
     SettingsStore Load() override;
 
     // Writes, in descriptor order, every setting of the store that belongs to
@@ -46,10 +48,13 @@ public:
     // holds and edited again (`edit` may run more than once). What is
     // written back is what Save writes of the edited store: every placed
     // group 1 setting that the file holds, in the form Save gives it
-    // (enciphered, normalised), and the edited ones. False, with the file as
-    // it was and a warning logged, when the file is missing (an update
-    // never creates one), was not read whole, or could not be written.
-    // Exceptions of `edit` pass to the caller, with the file untouched.
+    // (enciphered, normalised), and the edited ones. False, with a warning
+    // logged, when the file is missing (an update never creates one), was
+    // not read whole, or could not be written; the file is then as it was,
+    // except when only the sync of its folder after the replacement failed:
+    // the new file is then in place, but may not survive a crash of the
+    // machine. Exceptions of `edit` pass to the caller, with the file
+    // untouched.
     bool Update(const std::function<void(SettingsStore& store)>& edit);
 
     const std::string& GetPath() const { return path_; }

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <sys/inotify.h>
@@ -210,6 +211,44 @@ TEST_F(ConfigFileTest, LoadWithRewriteEnciphersPlainValuesInOneReplacement) {
     EXPECT_EQ(1, replacements.Count());
     EXPECT_EQ("plain-secret", ConfigFile::DecryptValue(Stored(path_, "General", "Password")));
     EXPECT_NE("plain-secret", Stored(path_, "General", "Password"));
+}
+
+// The rewrite is made from the file as it stands under its lock: a plain
+// value that another program replaces before the replacement is enciphered
+// as that program stored it, not as the load first read it, and a file that
+// it removes is not made again.
+TEST_F(ConfigFileTest, LoadWithRewriteWritesFromTheFileAsItThenStands) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> meanwhile;
+        bool exists;
+        std::string password;  // in the file afterwards, and in the store
+    };
+    const Case cases[] = {
+        {"another password stored",
+         [](const std::string& path) {
+             WriteFile(path, "[General]\r\nUser=someone\r\nPassword=new-secret\r\nOther=y\r\n");
+         },
+         true, "new-secret"},
+        {"the file removed", [](const std::string& path) { fs::remove(path); }, false, "plain-secret"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(path_, "[General]\r\nUser=someone\r\nPassword=plain-secret\r\nOther=x\r\n");
+        ConfigFileSettings settings(path_, true);
+        int tries = 0;
+        settings.SetBeforeReplaceForTesting([&] {
+            if (++tries == 1) c.meanwhile(path_);
+        });
+
+        const SettingsStore store = settings.Load();
+        EXPECT_EQ(c.password, store.Get("Password").AsString());
+        ASSERT_EQ(c.exists, fs::exists(path_));
+        if (!c.exists) continue;
+        EXPECT_EQ(c.password, ConfigFile::DecryptValue(Stored(path_, "General", "Password")));
+        EXPECT_EQ("someone", ConfigFile::DecryptValue(Stored(path_, "General", "User")));
+        EXPECT_EQ("y", Stored(path_, "General", "Other"));
+    }
 }
 
 TEST_F(ConfigFileTest, SaveWritesPresentPlacedSettingsInDescriptorOrder) {
