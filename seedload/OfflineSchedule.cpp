@@ -6,13 +6,24 @@
 #include "foundation/AtomicFile.h"
 #include "foundation/CaseAndTrim.h"
 #include "foundation/Exception.h"
+#include "foundation/FileText.h"
+#include "foundation/OsError.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 namespace {
 
 const char kLineEnd[] = "\r\n";
+
+// Whether `text` holds `block` from the start of one of its lines.
+bool HoldsBlock(const std::string& text, const std::string& block) {
+    for (std::string::size_type at = text.find(block); at != std::string::npos; at = text.find(block, at + 1)) {
+        if (at == 0 || text[at - 1] == '\n') return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -65,8 +76,8 @@ std::string FormatScheduleBlock(const std::string& name, const std::string& plug
     return block;
 }
 
-void WriteScheduleFile(BackupApi::IBackupClient& client, const std::string& path) {
-    std::string contents;
+void WriteScheduleFile(BackupApi::IBackupClient& client, const std::string& path, ScheduleFileMode mode) {
+    std::vector<std::string> blocks;
     std::vector<int> ids;
     BackupApi::ScheduleRecordsInterface* records = client.GetScheduleRecords();
     if (records != nullptr) {
@@ -75,16 +86,37 @@ void WriteScheduleFile(BackupApi::IBackupClient& client, const std::string& path
         while (iterator && iterator->Next()) {
             BackupApi::ScheduleRecordInterface* record = iterator->Current();
             if (record == nullptr) continue;
-            contents += FormatScheduleBlock(record->GetName(), record->GetPlugins(), record->GetTime(),
-                                            record->GetDaysOfWeek());
+            blocks.push_back(FormatScheduleBlock(record->GetName(), record->GetPlugins(), record->GetTime(),
+                                                 record->GetDaysOfWeek()));
             ids.push_back(record->GetId());
         }
     }
 
     // The whole file is on disk before the first schedule leaves the service.
     std::string error;
-    if (!WriteFileAtomically(path, contents, AtomicWriteOptions(), &error)) {
-        throw Exception("Unable to write schedule file: " + error, kErrorGeneral);
+    bool written = false;
+    if (mode == ScheduleFileMode::kReplace) {
+        std::string contents;
+        for (const std::string& block : blocks) contents += block;
+        written = WriteFileAtomically(path, contents, AtomicWriteOptions(), &error);
+    } else {
+        const FileChange append = [&path, &blocks](const FileReadResult& read, const std::string& current,
+                                                   std::string& replacement, std::string& why) {
+            const bool missing = read.failedStep == FileReadStep::kOpen && read.error == ENOENT;
+            if (!read.Succeeded() && !missing) {
+                // Writing over a file that could not be read would lose it.
+                why = OsErrorMessage("Cannot read " + path, read.error);
+                return false;
+            }
+            replacement = current;
+            if (!replacement.empty() && replacement.back() != '\n') replacement += kLineEnd;
+            for (const std::string& block : blocks) {
+                if (!HoldsBlock(current, block)) replacement += block;
+            }
+            return true;
+        };
+        written = UpdateFileAtomically(path, append, AtomicWriteOptions(), &error);
     }
+    if (!written) throw Exception("Unable to write schedule file: " + error, kErrorGeneral);
     for (int id : ids) records->Remove(id);
 }

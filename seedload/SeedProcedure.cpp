@@ -89,19 +89,43 @@ void PollUntil(const Deadline& deadline, const char* what, const std::function<b
     }
 }
 
-// The copies of an old client's files, made only when both files are there,
-// so that a missing file leaves no half set of copies behind.
-void CopyOfflineFiles(const std::string& configPath, const std::string& brandingPath) {
-    for (const std::string* path : {&configPath, &brandingPath}) {
+// The copies of an old client's files, made only when every file to copy is
+// there, so that a missing file leaves no half set of copies behind. With
+// `keepExisting` (the client is still patched by an earlier seed load, so
+// its files are no longer the originals) a copy that is there already is
+// kept: it is the only one of the original.
+void CopyOfflineFiles(const std::string& configPath, const std::string& brandingPath, bool keepExisting) {
+    std::vector<std::string> sources;
+    for (const std::string& path : {configPath, brandingPath}) {
+        const std::string copy = path + kOfflineSuffix;
         std::error_code error;
-        if (!std::filesystem::is_regular_file(*path, error)) {
+        if (keepExisting && std::filesystem::exists(copy, error)) {
+            MakeLogRecord(LogLevelLog) << "Kept " << copy << " of an earlier seed load";
+            continue;
+        }
+        if (error) throw std::filesystem::filesystem_error("cannot copy file", path, copy, error);
+        sources.push_back(path);
+    }
+    for (const std::string& path : sources) {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(path, error)) {
             throw std::filesystem::filesystem_error(
-                "cannot copy file", *path, *path + kOfflineSuffix,
+                "cannot copy file", path, path + kOfflineSuffix,
                 error ? error : std::make_error_code(std::errc::no_such_file_or_directory));
         }
     }
-    CopyFileReplacing(configPath, configPath + kOfflineSuffix);
-    CopyFileReplacing(brandingPath, brandingPath + kOfflineSuffix);
+    for (const std::string& path : sources) CopyFileReplacing(path, path + kOfflineSuffix);
+}
+
+// Thrown from the patch when config.ini, as it stands under the lock, no
+// longer holds the client's account: patched, it would restart the service
+// as a client without one.
+void RequireAccount(const SettingsStore& settings) {
+    const SettingValue user = settings.Get(SettingKeys::User);
+    if (!user.IsEmpty() && !user.AsString().empty() && !settings.Get(SettingKeys::Password).IsEmpty()) return;
+    MakeLogRecord(LogLevelWarning) << "The client's config.ini no longer holds its User or Password; it is left "
+                                      "as it is";
+    throw Exception("Unable to patch config", kErrorGeneral);
 }
 
 // Reads config.ini back and checks that every key written holds its value,
@@ -214,6 +238,9 @@ void SeedProcedure::LoadConfig() {
     config_ = std::make_unique<ConfigFileSettings>(configPath_, false);
     config_->SetBeforeReplaceForTesting(beforeConfigReplaced_);
     settings_ = config_->Load();
+    // Seeding mode already on: an earlier seed load patched the client and
+    // did not finish, and what it saved of the original must stay.
+    stillSeeding_ = SettingsHelper(settings_).IsSeedingMode();
     if (!GetOwnDirectory(ownDirectory_, environment_)) throw Exception("Own directory is not found", kErrorGeneral);
 }
 
@@ -231,7 +258,7 @@ void SeedProcedure::GetSettingsAndConnect() {
 
 void SeedProcedure::CopySettingsFiles() {
     LogStep("Copy settings files");
-    CopyOfflineFiles(configPath_, brandingPath_);
+    CopyOfflineFiles(configPath_, brandingPath_, stillSeeding_);
 }
 
 void SeedProcedure::PatchConfig() {
@@ -250,10 +277,12 @@ void SeedProcedure::PatchConfig() {
     // client's secrets enciphered, flags normalised), with the patched keys
     // set on top; a file that another program changes before the
     // replacement is patched again from what it then holds, so no value
-    // that another program stored goes back. A config.ini that is gone or
-    // cannot be read whole is left alone: the seed load fails before the
-    // service is restarted.
+    // that another program stored goes back. A config.ini that is gone,
+    // cannot be read whole or no longer holds the client's account (another
+    // program emptied or rewrote it) is left alone: the seed load fails
+    // before the service is restarted.
     const bool written = config_->Update([this, &patched](SettingsStore& settings) {
+        RequireAccount(settings);
         if (oldClient_) {
             settings.GetForWrite(SettingKeys::Protocol).SetString(patched[SettingKeys::Protocol]);
             settings.GetForWrite(SettingKeys::Server).SetString(patched[SettingKeys::Server]);
@@ -298,7 +327,10 @@ void SeedProcedure::WaitServiceInitialization() {
                   [this] { RefreshThenWait(); });
     }
 
-    if (oldClient_) WriteScheduleFile(*client_, JoinPath(clientDirectory_, kScheduleFileName));
+    if (oldClient_) {
+        WriteScheduleFile(*client_, JoinPath(clientDirectory_, kScheduleFileName),
+                          stillSeeding_ ? ScheduleFileMode::kAppend : ScheduleFileMode::kReplace);
+    }
 }
 
 void SeedProcedure::StartBackup() {

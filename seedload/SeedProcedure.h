@@ -19,7 +19,12 @@
 // its own folder; the branding values; the service's client) only through
 // the SeedEnvironment; the client's files it reads and writes itself.
 // Nothing is undone after a failure: the procedure writes one Error line
-// ("Failed to perform seed load: ...") and reports false.
+// ("Failed to perform seed load: ...") and reports false. The user is then
+// asked to run the program again; a run that finds the client still patched
+// by an earlier one (seeding mode on in config.ini) keeps the ".offline"
+// copies that are there and writes the schedules after those that
+// "RunOnce.cmd.offline" holds, since the originals that the earlier run
+// saved exist nowhere else.
 // Every wait goes through the port's interruptible wait and every wait loop
 // is bounded (SeedTimings), except the loop that follows a running backup,
 // which reports progress on every pass.
@@ -113,6 +118,9 @@ private:
     std::string user_;
     std::string password_;
     bool oldClient_ = false;
+    // config.ini was in seeding mode when it was loaded: an earlier seed load
+    // patched the client, and its offline copies and schedule file are kept.
+    bool stillSeeding_ = false;
     // The plug-ins started under an id of the table: each must have a
     // backup session at the end.
     std::set<int> startedIds_;

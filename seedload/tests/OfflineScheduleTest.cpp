@@ -155,11 +155,55 @@ TEST_F(WriteScheduleFileTest, NoRecordsGiveAnEmptyFile) {
 TEST_F(WriteScheduleFileTest, AFileThatCannotBeWrittenRemovesNothing) {
     StartService("schedule_record { name: \"One\" time: 0 daysOfWeek: 1 plugins: \"FsBackupPlugin\" task: 1 }\n");
     std::filesystem::create_directories(FilePath());  // a folder where the file should go
-    std::string message;
-    const int code = testsupport::ThrownCode([&] { WriteScheduleFile(*client_, FilePath()); }, &message);
-    EXPECT_EQ(code, 101);
-    EXPECT_EQ(message.rfind("Unable to write schedule file: ", 0), 0u) << message;
-    EXPECT_EQ(Calls(), std::vector<std::string>{"EnumerateScheduleRecords"});
+    for (ScheduleFileMode mode : {ScheduleFileMode::kReplace, ScheduleFileMode::kAppend}) {
+        SCOPED_TRACE(mode == ScheduleFileMode::kReplace ? "replace" : "append");
+        std::string message;
+        const int code = testsupport::ThrownCode([&] { WriteScheduleFile(*client_, FilePath(), mode); }, &message);
+        EXPECT_EQ(code, 101);
+        EXPECT_EQ(message.rfind("Unable to write schedule file: ", 0), 0u) << message;
+        EXPECT_TRUE(std::filesystem::is_directory(FilePath()));
+    }
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"EnumerateScheduleRecords", "EnumerateScheduleRecords"}));
+}
+
+// A seed load that runs again appends: what the file holds stays first (the
+// schedules an earlier run moved exist nowhere else), and a block that it
+// already holds is not written again. The service's records all go.
+TEST(WriteScheduleFileAppendTest, KeepsWhatTheFileHoldsAndWritesNoBlockTwice) {
+    const std::string one = FormatScheduleBlock("One", "FsBackupPlugin", 37800, 127);
+    const std::string two = FormatScheduleBlock("Two", "a\t\tb", 3900, 0);
+    const std::string earlier = FormatScheduleBlock("Earlier", "SystemStateBackupPlugin", 0, 1);
+    struct Case {
+        const char* name;
+        bool exists;
+        std::string before;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"no file", false, "", one + two},
+        {"an empty file", true, "", one + two},
+        {"earlier blocks, one of them the service's", true, earlier + one, earlier + one + two},
+        {"the service's block, but not at a line start", true, "x" + one, "x" + one + one + two},
+        {"a last line without its end", true, "; kept", "; kept\r\n" + one + two},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempFolder folder("scheduleappend");
+        seedrig::InProcessService service(
+            folder.String(),
+            "version: \"12.0\"\n"
+            "schedule_record { name: \"One\" time: 37800 daysOfWeek: 127 plugins: \"FsBackupPlugin\" task: 1 }\n"
+            "schedule_record { name: \"Two\" time: 3900 daysOfWeek: 0 plugins: \"a\\t\\tb\" task: 1 }\n",
+            std::string());
+        BackupApi::BackupClient client(service.Endpoint().c_str(), 5);
+        const std::string path = folder.PathOf("RunOnce.cmd.offline");
+        if (c.exists) testsupport::WriteFile(path, c.before);
+
+        WriteScheduleFile(client, path, ScheduleFileMode::kAppend);
+        EXPECT_EQ(testsupport::ReadFile(path), c.after);
+        EXPECT_EQ(service.CalledMethods(), (std::vector<std::string>{"EnumerateScheduleRecords",
+                                                                     "RemoveScheduleRecord", "RemoveScheduleRecord"}));
+    }
 }
 
 }  // namespace

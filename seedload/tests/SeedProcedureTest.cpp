@@ -10,6 +10,7 @@
 #include "config/SettingsStore.h"
 #include "testsupport/TestFiles.h"
 #include "foundation/Logger.h"
+#include "seedload/OfflineSchedule.h"
 #include "seedload/tests/SeedScenarios.h"
 #include "testsupport/seedrig/ScriptedMachine.h"
 
@@ -291,6 +292,52 @@ TEST(SeedProcedureTest, OldClientKeepsOfflineCopiesAndMovesItsSchedules) {
     EXPECT_TRUE(run.At(LogLevelError).empty());
 }
 
+// The failure page asks the user to run the program again. A first run of an
+// old client that failed after it moved the schedules left the client
+// patched, with the only copies of its original files and schedules; the
+// second run keeps them and adds what it moves.
+TEST(SeedProcedureTest, ARunAfterAFailedOneKeepsWhatTheFirstSaved) {
+    const std::string nightly =
+        "schedule_record { name: \"Nightly\" time: 79200 daysOfWeek: 31 plugins: \"FsBackupPlugin\" task: 1 }\n";
+    const std::string weekend =
+        "schedule_record { name: \"Weekend\" time: 3900 daysOfWeek: 127 plugins: \"FsBackupPlugin\" task: 1 }\n";
+    const std::string lunch =
+        "schedule_record { name: \"Lunch\" time: 45000 daysOfWeek: 1 plugins: \"FsBackupPlugin\" task: 1 }\n";
+    MachineSetup setup = NewClientSetup();
+    // The service lists no plug-in: the first run fails after the schedules.
+    setup.scenario = "version: \"11.9\"\n" + nightly + weekend;
+    ScriptedMachine machine(setup);
+    const ClientSnapshot original = TakeSnapshot(machine);
+    const std::string schedulePath = machine.ClientDir() + "/RunOnce.cmd.offline";
+
+    const ScriptedRun first = machine.Run(seedrig::ScaledTimings());
+    ExpectFailure(first, "Failed to perform seed load: No plugins to back up (101)");
+    const std::string moved = FormatScheduleBlock("Nightly", "FsBackupPlugin", 79200, 31) +
+                              FormatScheduleBlock("Weekend", "FsBackupPlugin", 3900, 127);
+    ASSERT_EQ(testsupport::ReadFile(schedulePath), moved);
+    ASSERT_EQ(LoadConfig(machine.ClientConfigPath()).Get("SeedingMode").AsString(), "1");
+
+    // The service is back with its plug-ins; it lists a new schedule, and one
+    // that the file already holds.
+    machine.Service()->WriteScenarioFileForTesting(BackupScenario("11.9") + weekend + lunch);
+    const ScriptedRun second = machine.Run(seedrig::ScaledTimings());
+    ASSERT_TRUE(second.succeeded) << testing::PrintToString(second.log);
+
+    EXPECT_EQ(testsupport::ReadFile(machine.ClientConfigPath() + ".offline"), original.config);
+    EXPECT_EQ(testsupport::ReadFile(machine.ClientBrandingPath() + ".offline"), original.branding);
+    EXPECT_EQ(testsupport::ReadFile(schedulePath), moved + FormatScheduleBlock("Lunch", "FsBackupPlugin", 45000, 1));
+    const Methods calls = CallsOf(machine, false);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "RemoveScheduleRecord"), 4);
+    const std::vector<std::string> steps = second.At(LogLevelLog);
+    EXPECT_NE(std::find(steps.begin(), steps.end(),
+                        "Kept " + machine.ClientConfigPath() + ".offline of an earlier seed load"),
+              steps.end());
+    SettingsStore patched = LoadConfig(machine.ClientConfigPath());
+    EXPECT_EQ(patched.Get("User").AsString(), "Alice");
+    EXPECT_EQ(patched.Get("Protocol").AsString(), "FS");
+    EXPECT_EQ(patched.Get("SeedingPath").AsString(), machine.DiskDir());
+}
+
 TEST(SeedProcedureTest, MissingVersionCountsAsAnOldClientWithAWarning) {
     MachineSetup setup = NewClientSetup();
     setup.scenario = BackupScenario("");
@@ -426,6 +473,19 @@ TEST(SeedProcedureTest, ConfigThatCannotBePatchedNeverRestartsTheService) {
         {"ConfigNotReadWhole", "disk",
          [](const ScriptedMachine& machine) {
              testsupport::WriteFile(machine.ClientConfigPath(), "\xEF\xBB\xBF" + DefaultConfig());
+         }},
+        // Another program emptied config.ini or rewrote it without the
+        // client's account: patched, it would hold the seeding keys and no
+        // User or Password.
+        {"ConfigEmptied", "disk",
+         [](const ScriptedMachine& machine) { testsupport::WriteFile(machine.ClientConfigPath(), ""); }},
+        {"ConfigWithCommentsAlone", "disk",
+         [](const ScriptedMachine& machine) {
+             testsupport::WriteFile(machine.ClientConfigPath(), "; being written\r\n# by another program\r\n");
+         }},
+        {"ConfigWithABackupSectionOnly", "disk",
+         [](const ScriptedMachine& machine) {
+             testsupport::WriteFile(machine.ClientConfigPath(), "[Backup]\r\nExclude=*.tmp\r\n");
          }},
     };
     for (const Case& c : cases) {
