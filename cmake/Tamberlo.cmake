@@ -13,8 +13,19 @@
 # folder declares unbuilt in this configuration with tamberlo_not_built()
 # (benchmarks/ when its switch is off), subfolders with a CMakeLists.txt that
 # no add_subdirectory reads (not part of this configuration, such as fuzz/, a
-# project of its own that is checked when it is configured), build trees,
-# and hidden files and folders.
+# project of its own that is checked when it is configured), hidden files
+# and folders, links to folders, build trees, and the folders that hold
+# build trees. A build tree is a folder with a CMakeCache.txt or a
+# CMakeFiles/ folder (a first configuration cut short has no cache yet, but
+# the .cpp files of its compiler checks), or the one being configured;
+# CMakeFiles/ folders are not looked in either (an in-source build). A
+# folder holds build trees when it has no CMakeLists.txt and a build tree
+# lies below it through such folders (build/ with build/test/ in it): it is
+# left out whole, its own files too, and its listing is no dependency of the
+# configuration, so that a new build tree beside the others does not make
+# them configure again. The folders the configuration reads never count as
+# holding build trees (a tree made in the top folder leaves out only
+# itself).
 
 # Our own code gets the warnings; generated code does not.
 set(TAMBERLO_WARNINGS -Wall -Wextra)
@@ -24,12 +35,47 @@ set(TAMBERLO_WARNINGS -Wall -Wextra)
 # (wizard/ and launcher/ each place their own programs there).
 set(TAMBERLO_DISK_DIR ${CMAKE_BINARY_DIR}/disk)
 
+# Whether `folder` is a build tree (see the top of this file).
+function(_tamberlo_is_build_tree folder result)
+  if(EXISTS ${folder}/CMakeCache.txt OR IS_DIRECTORY ${folder}/CMakeFiles
+     OR folder STREQUAL CMAKE_BINARY_DIR)
+    set(${result} TRUE PARENT_SCOPE)
+  else()
+    set(${result} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Whether a build tree lies below `folder`, through subfolders without a
+# CMakeLists.txt, hidden ones and links left out as in the check. The
+# listings are plain globs: they are not dependencies of the configuration,
+# so that a build tree made or removed beside the others changes nothing.
+function(_tamberlo_holds_build_trees folder result)
+  set(pending ${folder})
+  while(pending)
+    list(POP_FRONT pending place)
+    file(GLOB entries LIST_DIRECTORIES true ${place}/[!.]*)
+    foreach(entry ${entries})
+      if(NOT IS_DIRECTORY ${entry} OR IS_SYMLINK ${entry} OR EXISTS ${entry}/CMakeLists.txt)
+        continue()
+      endif()
+      _tamberlo_is_build_tree(${entry} build_tree)
+      if(build_tree)
+        set(${result} TRUE PARENT_SCOPE)
+        return()
+      endif()
+      list(APPEND pending ${entry})
+    endforeach()
+  endwhile()
+  set(${result} FALSE PARENT_SCOPE)
+endfunction()
+
 # Stops the configuration when a .cpp file of a folder that the
 # configuration reads is a source of no target (see the top of this file).
 # Walks the folders by hand, one level at a time, rather than globbing the
-# whole tree: the build trees under the top folder are big and not looked at.
-# Each listing is a CONFIGURE_DEPENDS glob, so that a new file or subfolder
-# makes the next build configure again.
+# whole tree: build trees and the folders that hold them are big and not
+# looked at. Each listing of a folder that is checked is a CONFIGURE_DEPENDS
+# glob, so that a new file or subfolder makes the next build configure
+# again; the folders left out are not listed that way.
 function(_tamberlo_require_listed)
   # The folders the configuration reads, each before its subfolders.
   set(folders)
@@ -80,14 +126,23 @@ function(_tamberlo_require_listed)
         endif()
         if(IS_DIRECTORY ${entry})
           get_filename_component(name ${entry} NAME)
-          # Build trees are known by their cache, but for the one being
-          # configured (in a first run it writes its cache only at the end,
-          # and its compiler checks leave .cpp files). Links are not
-          # followed, as a recursive glob does not follow them.
-          if(EXISTS ${entry}/CMakeLists.txt OR EXISTS ${entry}/CMakeCache.txt
-             OR entry STREQUAL CMAKE_BINARY_DIR OR IS_SYMLINK ${entry}
+          # Links are not followed, as a recursive glob does not follow them.
+          if(EXISTS ${entry}/CMakeLists.txt OR IS_SYMLINK ${entry} OR name STREQUAL "CMakeFiles"
              OR (name STREQUAL "tests" AND NOT tests))
             continue()
+          endif()
+          _tamberlo_is_build_tree(${entry} build_tree)
+          if(build_tree)
+            continue()
+          endif()
+          # A subfolder of a folder the configuration reads is left out when
+          # it holds build trees. When it holds none, none of its own
+          # subfolders does, so further down this is not looked at again.
+          if(place STREQUAL folder)
+            _tamberlo_holds_build_trees(${entry} holder)
+            if(holder)
+              continue()
+            endif()
           endif()
           list(APPEND pending ${entry})
         elseif(entry MATCHES "\\.cpp$" AND NOT entry MATCHES "Windows\\.cpp$"
