@@ -4,7 +4,6 @@
 #include "foundation/FileText.h"
 #include "foundation/NumberScan.h"
 
-#include <cerrno>
 #include <charconv>
 #include <iostream>
 #include <sstream>
@@ -58,8 +57,7 @@ bool IniDocument::Read(const FileReadResult& read, const std::string& content) {
     if (!read.Succeeded()) {
         // No file there (nor the folder it would be in) is no error of the
         // file; anything else means it exists but cannot be read whole.
-        const bool missing = read.failedStep == FileReadStep::kOpen && (read.error == ENOENT || read.error == ENOTDIR);
-        readStatus_ = missing ? IniReadStatus::Missing : IniReadStatus::Unreadable;
+        readStatus_ = read.Missing() ? IniReadStatus::Missing : IniReadStatus::Unreadable;
         return false;
     }
     std::istringstream input(content);

@@ -6,7 +6,6 @@
 #include "foundation/Paths.h"
 #include "foundation/Utf16Text.h"
 
-#include <cerrno>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -247,7 +246,7 @@ void BrandingConfig::ReadFile() {
     if (!read.Succeeded()) {
         // A missing file may be created by a save; one that is there but
         // cannot be read must not be replaced.
-        if (read.failedStep != FileReadStep::kOpen || read.error != ENOENT) markIncomplete();
+        if (!read.Missing()) markIncomplete();
         switch (read.failedStep) {
             case FileReadStep::kOpen: ThrowFileError("BrandingConfig::ReadFile: File open error", path_);
             case FileReadStep::kInfo: ThrowFileError("BrandingConfig::ReadFile: File size error", path_);
@@ -289,8 +288,7 @@ void BrandingConfig::SaveFile() {
     const FileChange change = [&unsaved](const FileReadResult& read, const std::string& current,
                                          std::string& replacement, std::string& error) {
         std::map<int, std::string> values;
-        const bool missing = read.failedStep == FileReadStep::kOpen && read.error == ENOENT;
-        if (!missing && (!read.Succeeded() || !ParsePlainText(UnscrambleBranding(current), values))) {
+        if (!read.Missing() && (!read.Succeeded() || !ParsePlainText(UnscrambleBranding(current), values))) {
             error = "not read whole";
             return false;
         }

@@ -6,6 +6,7 @@
 // Paths use "/" as the separator. Pure functions apart from the file system;
 // any thread may call them.
 
+#include <cerrno>
 #include <cstddef>
 #include <string>
 
@@ -22,6 +23,9 @@ struct FileReadResult {
     FileReadStep failedStep = FileReadStep::kNone;
     int error = 0;  // the system's error number of the failed step
     bool Succeeded() const { return failedStep == FileReadStep::kNone; }
+    // No file is there (ENOENT, or ENOTDIR for a path through a file): not
+    // a file that exists but cannot be read.
+    bool Missing() const { return failedStep == FileReadStep::kOpen && (error == ENOENT || error == ENOTDIR); }
 };
 
 constexpr std::size_t kReadWholeFileNoLimit = ~std::size_t(0);

@@ -10,7 +10,6 @@
 #include "foundation/OsError.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <vector>
 
 namespace {
@@ -102,8 +101,7 @@ void WriteScheduleFile(BackupApi::IBackupClient& client, const std::string& path
     } else {
         const FileChange append = [&path, &blocks](const FileReadResult& read, const std::string& current,
                                                    std::string& replacement, std::string& why) {
-            const bool missing = read.failedStep == FileReadStep::kOpen && read.error == ENOENT;
-            if (!read.Succeeded() && !missing) {
+            if (!read.Succeeded() && !read.Missing()) {
                 // Writing over a file that could not be read would lose it.
                 why = OsErrorMessage("Cannot read " + path, read.error);
                 return false;

@@ -238,9 +238,6 @@ void SeedProcedure::LoadConfig() {
     config_ = std::make_unique<ConfigFileSettings>(configPath_, false);
     config_->SetBeforeReplaceForTesting(beforeConfigReplaced_);
     settings_ = config_->Load();
-    // Seeding mode already on: an earlier seed load patched the client and
-    // did not finish, and what it saved of the original must stay.
-    stillSeeding_ = SettingsHelper(settings_).IsSeedingMode();
     if (!GetOwnDirectory(ownDirectory_, environment_)) throw Exception("Own directory is not found", kErrorGeneral);
 }
 
@@ -258,7 +255,7 @@ void SeedProcedure::GetSettingsAndConnect() {
 
 void SeedProcedure::CopySettingsFiles() {
     LogStep("Copy settings files");
-    CopyOfflineFiles(configPath_, brandingPath_, stillSeeding_);
+    CopyOfflineFiles(configPath_, brandingPath_, StillSeeding());
 }
 
 void SeedProcedure::PatchConfig() {
@@ -329,7 +326,7 @@ void SeedProcedure::WaitServiceInitialization() {
 
     if (oldClient_) {
         WriteScheduleFile(*client_, JoinPath(clientDirectory_, kScheduleFileName),
-                          stillSeeding_ ? ScheduleFileMode::kAppend : ScheduleFileMode::kReplace);
+                          StillSeeding() ? ScheduleFileMode::kAppend : ScheduleFileMode::kReplace);
     }
 }
 
@@ -438,6 +435,8 @@ void SeedProcedure::RefreshProgress() {
 bool SeedProcedure::IsIdle() const {
     return BackupApi::ProgramStatusFromName(progress_.programStatus) == BackupApi::kProgramStatusIdle;
 }
+
+bool SeedProcedure::StillSeeding() const { return SettingsHelper(settings_).IsSeedingMode(); }
 
 bool SeedProcedure::IsBackupFinished() {
     RefreshProgress();

@@ -94,6 +94,10 @@ private:
     // worker.
     void RefreshProgress();
     bool IsIdle() const;
+    // config.ini was in seeding mode when "Load config" read it: an earlier
+    // seed load patched the client, and its offline copies and schedule file
+    // are kept.
+    bool StillSeeding() const;
     // Two idle readings one idle confirmation apart.
     bool IsBackupFinished();
     // Waits through the worker; Exception 101 when the worker is going away.
@@ -118,9 +122,6 @@ private:
     std::string user_;
     std::string password_;
     bool oldClient_ = false;
-    // config.ini was in seeding mode when it was loaded: an earlier seed load
-    // patched the client, and its offline copies and schedule file are kept.
-    bool stillSeeding_ = false;
     // The plug-ins started under an id of the table: each must have a
     // backup session at the end.
     std::set<int> startedIds_;
