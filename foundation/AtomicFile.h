@@ -104,10 +104,11 @@ using FileChange = std::function<bool(const FileReadResult& read, const std::str
 // (ENOSPC for a full disk, EACCES, ...); EWOULDBLOCK for a lock that another
 // writer kept, or a file that another program kept changing; EISDIR or
 // EINVAL for a target that is a folder or another non-regular file; EACCES
-// for a link that may not be followed; 0 for a refusal of the change. Up to the rename the
-// target is untouched and no temporary file is left behind; when only the
-// folder sync fails (kSyncFolder), the new contents are in place but may not
-// survive a crash of the machine, and the call still reports failure.
+// for a link that may not be followed; 0 for a refusal of the change. Up to
+// the rename the target is untouched and no temporary file is left behind;
+// when only the folder sync fails (kSyncFolder), the new contents are in
+// place but may not survive a crash of the machine, and the call still
+// reports failure.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes,
                          const AtomicWriteOptions& options = AtomicWriteOptions(),
                          std::string* error = nullptr, AtomicWriteStep* failedStep = nullptr,
@@ -122,4 +123,4 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes,
 bool UpdateFileAtomically(const std::string& path, const FileChange& change,
                           const AtomicWriteOptions& options = AtomicWriteOptions(),
                           std::string* error = nullptr, AtomicWriteStep* failedStep = nullptr,
-                         int* osError = nullptr);
+                          int* osError = nullptr);
