@@ -8,7 +8,11 @@
 #include "testsupport/seedrig/ScriptedMachine.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -164,6 +168,48 @@ TEST_F(WriteScheduleFileTest, AFileThatCannotBeWrittenRemovesNothing) {
         EXPECT_TRUE(std::filesystem::is_directory(FilePath()));
     }
     EXPECT_EQ(Calls(), (std::vector<std::string>{"EnumerateScheduleRecords", "EnumerateScheduleRecords"}));
+}
+
+// An append over a file that is there but cannot be read would drop what it
+// holds: the schedules that an earlier run moved exist nowhere else.
+TEST_F(WriteScheduleFileTest, AnAppendRefusesAFileThatCannotBeRead) {
+    StartService("schedule_record { name: \"One\" time: 0 daysOfWeek: 1 plugins: \"FsBackupPlugin\" task: 1 }\n");
+    const std::string earlier = FormatScheduleBlock("Earlier", "SystemStateBackupPlugin", 0, 1);
+    testsupport::WriteFile(FilePath(), earlier);
+    // The file's owner may replace it (the folder is the owner's too) but, at
+    // mode 000, not read it. Root reads any file: the append runs as nobody
+    // then, who owns both.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(folder_.String().c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(FilePath().c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(::chmod(FilePath().c_str(), 0), 0);
+    const std::string endpoint = service_->Endpoint();
+    const std::string expected = "Unable to write schedule file: Cannot read " + FilePath() + ": Permission denied";
+    auto append = [&] {
+        if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(3);
+        BackupApi::BackupClient client(endpoint.c_str(), 5);
+        std::string message;
+        const int code = testsupport::ThrownCode(
+            [&] { WriteScheduleFile(client, FilePath(), ScheduleFileMode::kAppend); }, &message);
+        if (code == 101 && message == expected) std::_Exit(0);
+        std::fprintf(stderr, "%d: %s\n", code, message.c_str());
+        std::_Exit(1);
+    };
+    EXPECT_EXIT(append(), testing::ExitedWithCode(0), "") << expected;
+
+    // The file is as it was, alone in the folder but for the double's own
+    // files, and no schedule left the service.
+    struct stat info {};
+    ASSERT_EQ(::stat(FilePath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0u);
+    ASSERT_EQ(::chmod(FilePath().c_str(), 0600), 0);
+    EXPECT_EQ(testsupport::ReadFile(FilePath()), earlier);
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.Path())) {
+        EXPECT_EQ(entry.path().filename().string().find("RunOnce.cmd.offline.tmp"), std::string::npos);
+    }
+    EXPECT_EQ(Calls(), std::vector<std::string>{"EnumerateScheduleRecords"});
 }
 
 // A seed load that runs again appends: what the file holds stays first (the
