@@ -76,6 +76,13 @@ SettingsStore ConfigFileSettings::Load() {
     return store;
 }
 
+SettingsStore ConfigFileSettings::LoadFromBytes(const std::string& bytes) {
+    SettingsStore store;
+    IniDocument document{std::string()};
+    if (document.Read(FileReadResult(), bytes)) LoadSections(document, store, nullptr);
+    return store;
+}
+
 void ConfigFileSettings::Save(const SettingsStore& store) {
     ConfigFile::WriteValues(PlacedValues(store), path_, WriteOptionsOf(false, beforeReplace_));
 }

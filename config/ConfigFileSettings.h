@@ -34,6 +34,11 @@ public:
     // there is one). Throws nothing on account of the file.
     SettingsStore Load() override;
 
+    // What Load (without the rewrite) gives for a file that holds `bytes`,
+    // read by the caller: a check of the very bytes that it then uses, such
+    // as those a copy writes. Reads no file.
+    static SettingsStore LoadFromBytes(const std::string& bytes);
+
     // Writes, in descriptor order, every setting of the store that belongs to
     // descriptor group 1 and has a config.ini place, in one write of the file
     // (ConfigFile::WriteValues): the file gets all of them or, when the write

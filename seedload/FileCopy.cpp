@@ -19,9 +19,15 @@ namespace {
 }  // namespace
 
 void CopyFileReplacing(const std::string& source, const std::string& target) {
+    CopyFileReplacing(source, target, nullptr);
+}
+
+void CopyFileReplacing(const std::string& source, const std::string& target,
+                       const std::function<void(const std::string& bytes)>& check) {
     std::string bytes;
     const FileReadResult read = ReadWholeFile(source, bytes);
     if (!read.Succeeded()) ThrowCopyError(source, target, read.error);
+    if (check) check(bytes);
     struct stat info {};
     if (::stat(source.c_str(), &info) != 0) ThrowCopyError(source, target, errno);
     AtomicWriteOptions options;

@@ -89,8 +89,24 @@ void PollUntil(const Deadline& deadline, const char* what, const std::function<b
     }
 }
 
+// Throws Exception(`failure`, 101), with a warning, when settings read from
+// the client's config.ini no longer hold its account (a User that is not
+// empty, and a Password): another program emptied or rewrote the file since
+// "Load config". The patch checks the file as it stands under the lock
+// (patched, it would restart the service as a client without an account),
+// and the copy checks the bytes it saves (config.ini.offline is the only
+// copy of the client's own configuration).
+void RequireAccount(const SettingsStore& settings, const char* failure) {
+    const SettingValue user = settings.Get(SettingKeys::User);
+    if (!user.IsEmpty() && !user.AsString().empty() && !settings.Get(SettingKeys::Password).IsEmpty()) return;
+    MakeLogRecord(LogLevelWarning) << "The client's config.ini no longer holds its User or Password; it is left "
+                                      "as it is";
+    throw Exception(failure, kErrorGeneral);
+}
+
 // The copies of an old client's files, made only when every file to copy is
-// there, so that a missing file leaves no half set of copies behind. With
+// there, so that a missing file leaves no half set of copies behind, and of
+// a config.ini only when the bytes copied hold the client's account. With
 // `keepExisting` (the client is still patched by an earlier seed load, so
 // its files are no longer the originals) a copy that is there already is
 // kept: it is the only one of the original.
@@ -114,18 +130,25 @@ void CopyOfflineFiles(const std::string& configPath, const std::string& branding
                 error ? error : std::make_error_code(std::errc::no_such_file_or_directory));
         }
     }
-    for (const std::string& path : sources) CopyFileReplacing(path, path + kOfflineSuffix);
+    const std::function<void(const std::string&)> holdsAccount = [](const std::string& bytes) {
+        RequireAccount(ConfigFileSettings::LoadFromBytes(bytes), "Unable to copy config");
+    };
+    for (const std::string& path : sources) {
+        CopyFileReplacing(path, path + kOfflineSuffix, path == configPath ? holdsAccount : nullptr);
+    }
 }
 
-// Thrown from the patch when config.ini, as it stands under the lock, no
-// longer holds the client's account: patched, it would restart the service
-// as a client without one.
-void RequireAccount(const SettingsStore& settings) {
-    const SettingValue user = settings.Get(SettingKeys::User);
-    if (!user.IsEmpty() && !user.AsString().empty() && !settings.Get(SettingKeys::Password).IsEmpty()) return;
-    MakeLogRecord(LogLevelWarning) << "The client's config.ini no longer holds its User or Password; it is left "
-                                      "as it is";
-    throw Exception("Unable to patch config", kErrorGeneral);
+// A first seed load of an old client starts the schedule file afresh: one
+// that an earlier, finished seed load left may name schedules deleted since,
+// and a run after a failed one writes after the blocks it finds. A folder
+// there is no file of a seed load; it is left for the write to refuse.
+void RemoveEarlierScheduleFile(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found || std::filesystem::is_directory(status)) return;
+    const bool removed = !error && std::filesystem::remove(path, error);
+    if (error) throw std::filesystem::filesystem_error("cannot remove file", path, error);
+    if (removed) MakeLogRecord(LogLevelLog) << "Removed " << path << " of an earlier seed load";
 }
 
 // Reads config.ini back and checks that every key written holds its value,
@@ -235,6 +258,7 @@ void SeedProcedure::LoadConfig() {
     LogStep("Load config");
     configPath_ = JoinPath(clientDirectory_, kConfigFileName);
     brandingPath_ = JoinPath(clientDirectory_, kBrandingFileName);
+    schedulePath_ = JoinPath(clientDirectory_, kScheduleFileName);
     config_ = std::make_unique<ConfigFileSettings>(configPath_, false);
     config_->SetBeforeReplaceForTesting(beforeConfigReplaced_);
     settings_ = config_->Load();
@@ -256,6 +280,7 @@ void SeedProcedure::GetSettingsAndConnect() {
 void SeedProcedure::CopySettingsFiles() {
     LogStep("Copy settings files");
     CopyOfflineFiles(configPath_, brandingPath_, StillSeeding());
+    if (!StillSeeding()) RemoveEarlierScheduleFile(schedulePath_);
 }
 
 void SeedProcedure::PatchConfig() {
@@ -279,7 +304,7 @@ void SeedProcedure::PatchConfig() {
     // program emptied or rewrote it) is left alone: the seed load fails
     // before the service is restarted.
     const bool written = config_->Update([this, &patched](SettingsStore& settings) {
-        RequireAccount(settings);
+        RequireAccount(settings, "Unable to patch config");
         if (oldClient_) {
             settings.GetForWrite(SettingKeys::Protocol).SetString(patched[SettingKeys::Protocol]);
             settings.GetForWrite(SettingKeys::Server).SetString(patched[SettingKeys::Server]);
@@ -325,7 +350,7 @@ void SeedProcedure::WaitServiceInitialization() {
     }
 
     if (oldClient_) {
-        WriteScheduleFile(*client_, JoinPath(clientDirectory_, kScheduleFileName),
+        WriteScheduleFile(*client_, schedulePath_,
                           StillSeeding() ? ScheduleFileMode::kAppend : ScheduleFileMode::kReplace);
     }
 }

@@ -24,7 +24,11 @@
 // by an earlier one (seeding mode on in config.ini) keeps the ".offline"
 // copies that are there and writes the schedules after those that
 // "RunOnce.cmd.offline" holds, since the originals that the earlier run
-// saved exist nowhere else.
+// saved exist nowhere else. So a first run (seeding mode off) replaces the
+// copies and removes a "RunOnce.cmd.offline" that an earlier, finished seed
+// load left, before it patches anything: what a run after it finds is what
+// this seed load saved. No copy of config.ini is saved without the client's
+// User and Password.
 // Every wait goes through the port's interruptible wait and every wait loop
 // is bounded (SeedTimings), except the loop that follows a running backup,
 // which reports progress on every pass.
@@ -116,6 +120,7 @@ private:
     std::string clientDirectory_;
     std::string configPath_;
     std::string brandingPath_;
+    std::string schedulePath_;
     std::string ownDirectory_;
     std::unique_ptr<ConfigFileSettings> config_;
     SettingsStore settings_;

@@ -14,10 +14,15 @@
 #include "seedload/tests/SeedScenarios.h"
 #include "testsupport/seedrig/ScriptedMachine.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -338,6 +343,141 @@ TEST(SeedProcedureTest, ARunAfterAFailedOneKeepsWhatTheFirstSaved) {
     EXPECT_EQ(patched.Get("SeedingPath").AsString(), machine.DiskDir());
 }
 
+// What an earlier seed load that finished long ago (seeding mode off again)
+// left in an old client's folder: its copies and a schedule file naming a
+// schedule that the user has deleted since.
+struct EarlierSeedLoad {
+    std::string config = ClientConfig("User=Earlier\r\nPassword=earlier\r\n");
+    std::string branding = "earlier branding";
+    std::string schedules = FormatScheduleBlock("Deleted long ago", "FsBackupPlugin", 0, 1);
+
+    void LeaveIn(const ScriptedMachine& machine) const {
+        testsupport::WriteFile(machine.ClientConfigPath() + ".offline", config);
+        testsupport::WriteFile(machine.ClientBrandingPath() + ".offline", branding);
+        testsupport::WriteFile(machine.ClientDir() + "/RunOnce.cmd.offline", schedules);
+    }
+};
+
+// A first run saves the client's files anew and drops the old schedule file
+// before it patches anything, so that a run after a failed first one finds
+// only what this seed load saved: no schedule deleted long ago comes back
+// when the client goes online again.
+TEST(SeedProcedureTest, AFirstRunLeavesNothingOfAnEarlierSeedLoadForARerun) {
+    const std::string nightly =
+        "schedule_record { name: \"Nightly\" time: 79200 daysOfWeek: 31 plugins: \"FsBackupPlugin\" task: 1 }\n";
+    MachineSetup setup = NewClientSetup();
+    // The restarted service never runs: the first run fails after its patch
+    // and before it moves the schedules.
+    setup.scenario = "version: \"11.9\"\nstatus_polls_before_running: 1000000\n" + nightly;
+    ScriptedMachine machine(setup);
+    const ClientSnapshot original = TakeSnapshot(machine);
+    const std::string schedulePath = machine.ClientDir() + "/RunOnce.cmd.offline";
+    EarlierSeedLoad().LeaveIn(machine);
+    SeedTimings timings = seedrig::ScaledTimings();
+    timings.serviceRunningBound = std::chrono::seconds(1);
+
+    const ScriptedRun first = machine.Run(timings);
+    ExpectFailure(first, "Failed to perform seed load: The backup service is not running after 1 second (101)");
+    ASSERT_EQ(LoadConfig(machine.ClientConfigPath()).Get("SeedingMode").AsString(), "1");
+    EXPECT_FALSE(fs::exists(schedulePath));
+    const std::vector<std::string> steps = first.At(LogLevelLog);
+    EXPECT_NE(std::find(steps.begin(), steps.end(), "Removed " + schedulePath + " of an earlier seed load"),
+              steps.end());
+
+    machine.Service()->WriteScenarioFileForTesting(BackupScenario("11.9") + nightly);
+    const ScriptedRun second = machine.Run(seedrig::ScaledTimings());
+    ASSERT_TRUE(second.succeeded) << testing::PrintToString(second.log);
+
+    EXPECT_EQ(testsupport::ReadFile(machine.ClientConfigPath() + ".offline"), original.config);
+    EXPECT_EQ(testsupport::ReadFile(machine.ClientBrandingPath() + ".offline"), original.branding);
+    EXPECT_EQ(testsupport::ReadFile(schedulePath), FormatScheduleBlock("Nightly", "FsBackupPlugin", 79200, 31));
+    const Methods calls = CallsOf(machine, false);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "RemoveScheduleRecord"), 1);
+}
+
+// Sets the immutable flag of a file, which even root cannot remove, and
+// clears it when it goes, so that the test's folder can be removed.
+class ImmutableFile {
+public:
+    explicit ImmutableFile(const std::string& path) : path_(path) { set_ = SetFlag(true); }
+    ~ImmutableFile() {
+        if (set_) SetFlag(false);
+    }
+    ImmutableFile(const ImmutableFile&) = delete;
+    ImmutableFile& operator=(const ImmutableFile&) = delete;
+    bool IsSet() const { return set_; }
+
+private:
+    bool SetFlag(bool on) const {
+        const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    }
+
+    std::string path_;
+    bool set_ = false;
+};
+
+TEST(SeedProcedureTest, AFirstRunThatCannotRemoveTheEarlierScheduleFilePatchesNothing) {
+    MachineSetup setup = NewClientSetup();
+    setup.scenario = BackupScenario("11.9");
+    ScriptedMachine machine(setup);
+    const std::string schedulePath = machine.ClientDir() + "/RunOnce.cmd.offline";
+    EarlierSeedLoad().LeaveIn(machine);
+    const ImmutableFile immutable(schedulePath);
+    if (!immutable.IsSet()) GTEST_SKIP() << "cannot make a file immutable here (root, on a file system with the flag)";
+    const std::string config = testsupport::ReadFile(machine.ClientConfigPath());
+
+    const ScriptedRun run = machine.Run(seedrig::ScaledTimings());
+    ExpectFailure(run, "Failed to perform seed load: filesystem error: cannot remove file: Operation not permitted [" +
+                           schedulePath + "]");
+    EXPECT_EQ(CallsOf(machine, true), (Methods{"Authorize", "TakeControl", "EnumerateSettings"}));
+    EXPECT_EQ(testsupport::ReadFile(machine.ClientConfigPath()), config);
+    EXPECT_EQ(testsupport::ReadFile(schedulePath), EarlierSeedLoad().schedules);
+}
+
+// config.ini.offline is the only copy of the client's own configuration: a
+// config.ini that another program emptied or rewrote without the client's
+// account since "Load config" is not saved over an earlier copy, and the run
+// fails before anything is patched or removed.
+TEST(SeedProcedureTest, OldClientSavesNoConfigWithoutTheAccount) {
+    const struct {
+        const char* name;
+        std::string config;
+    } cases[] = {
+        {"emptied", ""},
+        {"a User and no Password", ClientConfig("User=Alice\r\n")},
+        {"a Password and no User", ClientConfig("Password=" + std::string(kPassword) + "\r\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MachineSetup setup = NewClientSetup();
+        setup.scenario = BackupScenario("11.9");
+        ScriptedMachine machine(setup);
+        EarlierSeedLoad().LeaveIn(machine);
+        bool connected = false;
+        ClientSnapshot atTheCopy;
+        machine.Environment().SetBeforeNewClient([&] {
+            if (connected) return;
+            connected = true;
+            testsupport::WriteFile(machine.ClientConfigPath(), c.config);
+            atTheCopy = TakeSnapshot(machine);
+        });
+
+        const ScriptedRun run = machine.Run(seedrig::ScaledTimings());
+        ExpectFailure(run, "Failed to perform seed load: Unable to copy config (101)");
+        EXPECT_EQ(CallsOf(machine, true), (Methods{"Authorize", "TakeControl", "EnumerateSettings"}));
+        ExpectUntouched(machine, atTheCopy);
+        EXPECT_EQ(testsupport::ReadFile(machine.ClientConfigPath() + ".offline"), EarlierSeedLoad().config);
+        EXPECT_EQ(testsupport::ReadFile(machine.ClientDir() + "/RunOnce.cmd.offline"), EarlierSeedLoad().schedules);
+    }
+}
+
 TEST(SeedProcedureTest, MissingVersionCountsAsAnOldClientWithAWarning) {
     MachineSetup setup = NewClientSetup();
     setup.scenario = BackupScenario("");
@@ -486,6 +626,11 @@ TEST(SeedProcedureTest, ConfigThatCannotBePatchedNeverRestartsTheService) {
         {"ConfigWithABackupSectionOnly", "disk",
          [](const ScriptedMachine& machine) {
              testsupport::WriteFile(machine.ClientConfigPath(), "[Backup]\r\nExclude=*.tmp\r\n");
+         }},
+        {"ConfigWithAUserAndNoPassword", "disk",
+         [](const ScriptedMachine& machine) {
+             testsupport::WriteFile(machine.ClientConfigPath(),
+                                    ClientConfig("User=Alice\r\nInstallationId=ab-12\r\n"));
          }},
     };
     for (const Case& c : cases) {
