@@ -199,8 +199,8 @@ TEST_F(WriteScheduleFileTest, AnAppendRefusesAFileThatCannotBeRead) {
     };
     EXPECT_EXIT(append(), testing::ExitedWithCode(0), "") << expected;
 
-    // The file is as it was, alone in the folder but for the double's own
-    // files, and no schedule left the service.
+    // The file is as it was, with no temporary file of the write beside it,
+    // and no schedule left the service.
     struct stat info {};
     ASSERT_EQ(::stat(FilePath().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0u);
